@@ -2,10 +2,10 @@
 // checking a user row by hand.
 
 #include <QCoreApplication>
-#include <QStringEncoder>
 #include <cstdio>
 
 #include "signin/signin.h"
+#include "ui/gbk_text.h"
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
@@ -14,12 +14,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: accounts-digest PASSWORD\n");
         return 2;
     }
-    QStringEncoder toGbk("GBK");
-    const QByteArray password = toGbk.encode(arguments.at(1));
-    if (toGbk.hasError()) {
+    std::string password;
+    if (!ToGbk(arguments.at(1), password)) {
         std::fprintf(stderr, "accounts-digest: the password holds characters GBK cannot store\n");
         return 1;
     }
-    std::printf("%s\n", DigestPassword(password.toStdString(), "", "").c_str());
+    std::printf("%s\n", DigestPassword(password, "", "").c_str());
     return 0;
 }

@@ -1,4 +1,4 @@
-#include "list/message_box.h"
+#include "ui/message_box.h"
 
 #include <QMessageBox>
 

@@ -1,0 +1,47 @@
+#include "ui/controls.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QLabel>
+#include <QPushButton>
+
+#include "ui/date_box.h"
+
+void PlaceControl(QWidget* control, const char* name, const QString& accessibleName,
+                  const Place& place) {
+    control->setObjectName(QString::fromUtf8(name));
+    control->setAccessibleName(accessibleName);
+    control->setGeometry(place.x, place.y, place.width, place.height);
+}
+
+QLabel* PlaceLabel(QWidget* parent, const char* name, const QString& text, const Place& place) {
+    auto* label = new QLabel(text, parent);
+    PlaceControl(label, name, text, place);
+    return label;
+}
+
+QPushButton* PlaceButton(QWidget* parent, const char* name, const QString& text,
+                         const Place& place) {
+    auto* button = new QPushButton(text, parent);
+    PlaceControl(button, name, text, place);
+    return button;
+}
+
+QComboBox* PlaceComboBox(QWidget* parent, const char* name, const QString& accessibleName,
+                         bool editable, const Place& place) {
+    auto* combo = new QComboBox(parent);
+    combo->setEditable(editable);
+    if (editable) {
+        // Typed text stays in the edit part; it never becomes an item of the list.
+        combo->setInsertPolicy(QComboBox::NoInsert);
+    }
+    PlaceControl(combo, name, accessibleName, place);
+    return combo;
+}
+
+DateBox* PlaceDateBox(QWidget* parent, const char* name, const QString& accessibleName,
+                      const Place& place) {
+    auto* box = new DateBox(parent);
+    PlaceControl(box, name, accessibleName, place);
+    return box;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Building a window's controls at the pixel places its layout gives. Every control gets its
+// name as objectName, so tests and tools find it, and an accessible name, so screen readers
+// and UI automation do: a label's or button's own text, or the text of the label beside it.
+
+#include <QString>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QPushButton;
+class QWidget;
+class DateBox;
+
+struct Place {
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
+// Names the control, gives it its accessible name and puts it at `place` in its parent.
+void PlaceControl(QWidget* control, const char* name, const QString& accessibleName,
+                  const Place& place);
+
+QLabel* PlaceLabel(QWidget* parent, const char* name, const QString& text, const Place& place);
+QPushButton* PlaceButton(QWidget* parent, const char* name, const QString& text,
+                         const Place& place);
+// A combo box that either only picks from its list or also takes typed text.
+QComboBox* PlaceComboBox(QWidget* parent, const char* name, const QString& accessibleName,
+                         bool editable, const Place& place);
+// A date box showing today, YYYY-MM-DD, with a calendar to pick from.
+DateBox* PlaceDateBox(QWidget* parent, const char* name, const QString& accessibleName,
+                      const Place& place);

@@ -1,0 +1,55 @@
+#include "ui/date_box.h"
+
+#include <QCalendarWidget>
+#include <QEvent>
+
+namespace {
+
+bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::InputMethod:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        // The box's own timer repeats a step while the user holds an arrow down.
+        case QEvent::Timer:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+DateBox::DateBox(QWidget* parent) : QDateEdit(QDate::currentDate(), parent) {
+    setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    setCalendarPopup(true);
+    // Made now rather than on first use, so the calendar exists whenever it is asked about.
+    setCalendarWidget(new QCalendarWidget(this));
+    connect(this, &QDateEdit::dateChanged, this, &DateBox::OnDateChanged);
+}
+
+bool DateBox::event(QEvent* event) {
+    if (!IsUserInput(event->type())) {
+        return QDateEdit::event(event);
+    }
+    ++inputDepth_;
+    const bool handled = QDateEdit::event(event);
+    --inputDepth_;
+    return handled;
+}
+
+void DateBox::OnDateChanged(const QDate& date) {
+    // While the calendar is down, its selection is the box's date: only the user moves it.
+    const QCalendarWidget* calendar = calendarWidget();
+    const bool picking = calendar != nullptr && calendar->window() != window() &&
+                         calendar->window()->isVisible();
+    if (inputDepth_ > 0 || picking) {
+        emit dateChangedByUser(date);
+    }
+}

@@ -1,0 +1,110 @@
+#include "ui/gbk_text.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <QStringDecoder>
+#include <QStringEncoder>
+#endif
+
+namespace {
+
+// Code page 936 on Windows; the same table through ICU elsewhere.
+#ifdef _WIN32
+constexpr UINT kGbkCodePage = 936;
+
+QString Decode(const std::string& gbk) {
+    if (gbk.empty()) {
+        return {};
+    }
+    const int size = static_cast<int>(gbk.size());
+    const int wide = MultiByteToWideChar(kGbkCodePage, 0, gbk.data(), size, nullptr, 0);
+    std::wstring text(static_cast<std::size_t>(wide), L'\0');
+    MultiByteToWideChar(kGbkCodePage, 0, gbk.data(), size, text.data(), wide);
+    return QString::fromStdWString(text);
+}
+
+bool Encode(const QString& text, std::string& gbk) {
+    if (text.isEmpty()) {
+        gbk.clear();
+        return true;
+    }
+    const std::wstring wide = text.toStdWString();
+    const int size = static_cast<int>(wide.size());
+    BOOL substituted = FALSE;
+    const int bytes = WideCharToMultiByte(kGbkCodePage, WC_NO_BEST_FIT_CHARS, wide.data(), size,
+                                          nullptr, 0, nullptr, &substituted);
+    if (bytes <= 0 || substituted) {
+        return false;
+    }
+    gbk.assign(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(kGbkCodePage, WC_NO_BEST_FIT_CHARS, wide.data(), size, gbk.data(), bytes,
+                        nullptr, &substituted);
+    return !substituted;
+}
+#else
+QString Decode(const std::string& gbk) {
+    QStringDecoder decoder("GBK");
+    // A lead byte at the very end would be kept back for a trail byte that never comes, and
+    // silently lost: it shows as a replacement character instead.
+    std::size_t whole = 0;
+    while (whole < gbk.size()) {
+        const bool lead = static_cast<unsigned char>(gbk[whole]) > 0x80 &&
+                          static_cast<unsigned char>(gbk[whole]) < 0xFF;
+        if (lead && whole + 1 == gbk.size()) {
+            break;
+        }
+        whole += lead ? 2 : 1;
+    }
+    QString text = decoder.decode(QByteArrayView(gbk.data(), static_cast<qsizetype>(whole)));
+    if (whole < gbk.size()) {
+        text += QChar(QChar::ReplacementCharacter);
+    }
+    return text;
+}
+
+bool Encode(const QString& text, std::string& gbk) {
+    QStringEncoder encoder("GBK");
+    const QByteArray bytes = encoder.encode(text);
+    if (!encoder.isValid() || encoder.hasError()) {
+        return false;
+    }
+    gbk.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return true;
+}
+#endif
+
+// Every byte above 0x7F must lead a two-byte character the database's gbk knows: a lead byte
+// 0x81..0xFE followed by a trail byte 0x40..0xFE other than 0x7F. The code page's lone 0x80
+// (the euro sign) is not one of them.
+bool IsStorableGbk(const std::string& gbk) {
+    for (std::size_t i = 0; i < gbk.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(gbk[i]);
+        if (lead < 0x80) {
+            continue;
+        }
+        if (lead == 0x80 || lead == 0xFF || i + 1 == gbk.size()) {
+            return false;
+        }
+        const auto trail = static_cast<unsigned char>(gbk[++i]);
+        if (trail < 0x40 || trail == 0x7F || trail == 0xFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+QString FromGbk(const std::string& gbk) { return Decode(gbk); }
+
+bool ToGbk(const QString& text, std::string& gbk) {
+    std::string bytes;
+    // The round trip catches one-way mappings, where the bytes would read back as another
+    // character than the one typed.
+    if (!Encode(text, bytes) || !IsStorableGbk(bytes) || Decode(bytes) != text) {
+        return false;
+    }
+    gbk = std::move(bytes);
+    return true;
+}
