@@ -12,6 +12,8 @@ struct DbLink {
     MYSQL* mysql = nullptr;  // 0 once closed
     // The last statement was refused before it reached the server; it reads as failed.
     bool lastRefused = false;
+    // The last statement produced a result that nobody has taken yet.
+    bool resultPending = false;
 };
 
 DbHandle DbConnection = nullptr;
@@ -111,7 +113,7 @@ DbHandle DbOpen(const std::string& host, const std::string& user, const std::str
         mysql_close(mysql);
         return nullptr;
     }
-    Links().push_back(DbLink{mysql, false});
+    Links().push_back(DbLink{mysql, false, false});
     return &Links().back();
 }
 
@@ -127,11 +129,18 @@ bool DbExecute(DbHandle connection, const std::string& statement) {
     if (mysql == nullptr) {
         return false;
     }
+    if (connection->resultPending) {
+        // Until it is read off the wire, the server's answer to the next statement cannot be.
+        mysql_free_result(mysql_store_result(mysql));
+        connection->resultPending = false;
+    }
     connection->lastRefused = statement.empty();
     if (connection->lastRefused) {
         return false;
     }
-    return mysql_real_query(mysql, statement.data(), statement.size()) == 0;
+    const bool ran = mysql_real_query(mysql, statement.data(), statement.size()) == 0;
+    connection->resultPending = ran && mysql_field_count(mysql) > 0;
+    return ran;
 }
 
 DbResultHandle DbStoreResult(DbHandle connection) {
@@ -139,12 +148,16 @@ DbResultHandle DbStoreResult(DbHandle connection) {
     if (mysql == nullptr || connection->lastRefused) {
         return nullptr;
     }
+    connection->resultPending = false;
     return mysql_store_result(mysql);
 }
 
 void DbFreeResult(DbResultHandle result) {
     if (result != nullptr) {
         mysql_free_result(result);
+        if (RecordSet == result) {
+            RecordSet = nullptr;
+        }
     }
 }
 
@@ -195,18 +208,26 @@ std::int64_t DbAffectedRows(DbHandle connection) {
     return static_cast<std::int64_t>(mysql_affected_rows(mysql));
 }
 
-std::int32_t QueryCount(const std::string& statement) {
-    DbExecute(DbConnection, StmtSetNames());
-    DbExecute(DbConnection, statement);
+void DbReadResult(const std::function<void(std::uint64_t rows)>& start,
+                  const std::function<void()>& readRow) {
     RecordSet = DbStoreResult(DbConnection);
     DbFirstRow(RecordSet);
     const std::uint64_t rows = DbRowCount(RecordSet);
-    std::int32_t result = 0;
+    if (start) {
+        start(rows);
+    }
     for (std::uint64_t i = 0; i < rows; ++i) {
-        DbReadInt(RecordSet, "ceshi", result);
+        readRow();
         DbNextRow(RecordSet);
     }
     DbFreeResult(RecordSet);
+}
+
+std::int32_t QueryCount(const std::string& statement) {
+    DbExecute(DbConnection, StmtSetNames());
+    DbExecute(DbConnection, statement);
+    std::int32_t result = 0;
+    DbReadResult(nullptr, [&result] { DbReadInt(RecordSet, "ceshi", result); });
     return result;
 }
 

@@ -7,6 +7,7 @@
 // affected-row count of -1, and the callers decide what the user hears.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct DbLink;        // a client connection and what the layer remembers about its last statement
@@ -30,10 +31,12 @@ DbHandle DbOpen(const std::string& host, const std::string& user, const std::str
 void DbClose(DbHandle connection);
 
 // Runs one statement; true when the server ran it. The empty statement is refused without
-// reaching the server and then counts as a failed statement.
+// reaching the server and then counts as a failed statement. A result the previous statement
+// left untaken is discarded first, so it cannot put the connection out of step.
 bool DbExecute(DbHandle connection, const std::string& statement);
 // The whole result of the last statement, or 0 when it produced none.
 DbResultHandle DbStoreResult(DbHandle connection);
+// Frees a result set; RecordSet goes back to 0 when it held this one.
 void DbFreeResult(DbResultHandle result);
 
 std::uint64_t DbRowCount(DbResultHandle result);
@@ -50,6 +53,13 @@ bool DbReadInt(DbResultHandle result, const std::string& name, std::int32_t& val
 
 // Rows changed by the last statement; -1 after a failed one, 0 for no connection.
 std::int64_t DbAffectedRows(DbHandle connection);
+
+// The walk every reader makes over the result of the statement it has just run on
+// DbConnection: takes the result into RecordSet, puts the cursor on the first row, hands the
+// row count to `start`, calls `readRow` once per row with the cursor on that row, and frees the
+// result. A failed statement reads as a result of no rows.
+void DbReadResult(const std::function<void(std::uint64_t rows)>& start,
+                  const std::function<void()>& readRow);
 
 // Runs a counting statement on DbConnection and returns its column `ceshi` of the last row,
 // or 0 when the statement fails, yields no row or has no such column.

@@ -147,6 +147,37 @@ TEST_F(ConnectionTest, AStatementWithoutResultStoresNone) {
     EXPECT_EQ(DbStoreResult(DbConnection), nullptr);
 }
 
+TEST_F(ConnectionTest, AResultLeftUntakenDoesNotBreakTheNextStatements) {
+    ASSERT_TRUE(DbExecute(DbConnection, "select 1 as ceshi"));
+    // Nobody takes that result. The next statements must still run, and read their own rows.
+    ADMIN_RUN(admin_, "insert into ceshi1.r_info(r_user,r_type) values('admin','a')");
+    EXPECT_TRUE(DbExecute(DbConnection, "update r_info set r_type='b'"));
+    EXPECT_EQ(DbAffectedRows(DbConnection), 1);
+    ASSERT_TRUE(DbExecute(DbConnection, "select 2 as ceshi"));
+    EXPECT_EQ(QueryCount("select 7 as ceshi"), 7);
+}
+
+TEST_F(ConnectionTest, TheResultWalkVisitsEveryRowAndLeavesNoResultSet) {
+    ASSERT_TRUE(DbExecute(DbConnection, "select 1 as v union all select 2 union all select 3"));
+    std::uint64_t announced = 99;
+    std::vector<std::int32_t> seen;
+    DbReadResult([&](std::uint64_t rows) { announced = rows; },
+                 [&] {
+                     std::int32_t value = 0;
+                     EXPECT_TRUE(DbReadInt(RecordSet, "v", value));
+                     seen.push_back(value);
+                 });
+    EXPECT_EQ(announced, 3u);
+    EXPECT_EQ(seen, (std::vector<std::int32_t>{1, 2, 3}));
+    EXPECT_EQ(RecordSet, nullptr) << "freed, and no stale handle left behind";
+
+    EXPECT_FALSE(DbExecute(DbConnection, "select nonsense from nowhere"));
+    DbReadResult([&](std::uint64_t rows) { announced = rows; },
+                 [] { ADD_FAILURE() << "a failed statement has no rows"; });
+    EXPECT_EQ(announced, 0u);
+    EXPECT_EQ(RecordSet, nullptr);
+}
+
 TEST_F(ConnectionTest, AffectedRowsTellChangedRowsOnly) {
     ADMIN_RUN(admin_, "insert into ceshi1.r_info(r_user,r_type) values('admin','a')");
     const std::string id = admin_.Scalar("select max(r_id) from ceshi1.r_info");
