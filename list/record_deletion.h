@@ -1,0 +1,22 @@
+#pragma once
+// Deleting the selected record from the list's popup menu, and emptying the record table or the
+// sign-in table. None of them asks for confirmation.
+
+#include <QPoint>
+
+#include "list/account_list.h"
+
+class QMenu;
+
+// Pops the menu up 3 pixels right of and below the pointer and returns at once, so that the
+// list goes on to select the row under the pointer before a command of the menu runs.
+void ShowListMenu(QMenu* menu, const QPoint& pointer);
+
+// Deletes the record of the selected row, says how it went and, once the user has read that it
+// worked, refreshes the list. Without a selected row it does nothing.
+void DeleteSelectedRecord(const AccountListControls& controls);
+
+// Empty r_info or login_record and say whether it worked. The list and the combos stay as they
+// are.
+void ClearAccountRecords();
+void ClearSignInRecords();
