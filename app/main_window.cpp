@@ -1,8 +1,6 @@
 #include "app/main_window.h"
 
 #include <QComboBox>
-#include <QDate>
-#include <QDateEdit>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -10,9 +8,14 @@
 #include <QScreen>
 #include <QTableWidget>
 
+#include "app/startup.h"
 #include "app/tab_control.h"
 #include "db/db.h"
-#include "list/message_box.h"
+#include "list/record_deletion.h"
+#include "ui/controls.h"
+#include "ui/date_box.h"
+#include "ui/message_box.h"
+#include "ui/mouse_tap.h"
 
 namespace {
 
@@ -31,42 +34,12 @@ const char* const kHelpLines[] = {
     "重要说明：数据库的账号必须是：root 密码空 库名是：ceshi1！",
 };
 
-template <typename Control>
-Control* Place(Control* control, const char* name, int x, int y, int width, int height) {
-    control->setObjectName(QString::fromUtf8(name));
-    control->setGeometry(x, y, width, height);
-    return control;
-}
-
-QLabel* PlaceLabel(QWidget* parent, const char* name, const char* text, int x, int y, int width,
-                   int height) {
-    return Place(new QLabel(QString::fromUtf8(text), parent), name, x, y, width, height);
-}
-
-QComboBox* PlaceDropDownList(QWidget* parent, const char* name, int x, int y, int width,
-                             int height) {
-    auto* combo = Place(new QComboBox(parent), name, x, y, width, height);
-    combo->setEditable(false);
-    return combo;
-}
-
-QDateEdit* PlaceDateBox(QWidget* parent, const char* name, int x, int y, int width, int height) {
-    auto* box = Place(new QDateEdit(QDate::currentDate(), parent), name, x, y, width, height);
-    box->setCalendarPopup(true);
-    box->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    return box;
-}
-
-QPushButton* PlaceButton(QWidget* parent, const char* name, const char* text, int x, int y,
-                         int width, int height) {
-    return Place(new QPushButton(QString::fromUtf8(text), parent), name, x, y, width, height);
-}
-
 }  // namespace
 
 ConnectionSettings BuiltInConnection() { return {"127.0.0.1", "kobrit", "kobrit", "ceshi1", 3306}; }
 
-MainWindow::MainWindow(const ConnectionSettings& connection) : QWidget(nullptr) {
+MainWindow::MainWindow(const ConnectionSettings& connection)
+    : QWidget(nullptr), connection_(connection) {
     setObjectName(QStringLiteral("MainWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Brelmo-账号管理系统1.0版本"));
@@ -80,7 +53,8 @@ MainWindow::MainWindow(const ConnectionSettings& connection) : QWidget(nullptr) 
              area.y() + (area.height() - kFrameHeight) / 2);
     }
 
-    高级选择夹1 = Place(new TabControl(this), "高级选择夹1", 0, 0, 792, 555);
+    高级选择夹1 = new TabControl(this);
+    PlaceControl(高级选择夹1, "高级选择夹1", QStringLiteral("高级选择夹"), {0, 0, 792, 555});
     LayOutAccountsPage(高级选择夹1->AddPage(QStringLiteral("账号管理")));
     LayOutSettingsPage(高级选择夹1->AddPage(QStringLiteral("系统设置")));
     LayOutStatusBar();
@@ -91,34 +65,41 @@ MainWindow::MainWindow(const ConnectionSettings& connection) : QWidget(nullptr) 
     删除选中 = 菜单->addAction(QStringLiteral("删除选中"));
     删除选中->setObjectName(QStringLiteral("删除选中"));
 
-    OnCreated(connection);
+    listControls_ = {组合框_科技公司, 组合框_服务器, 日期框_开始日期, 日期框_结束日期,
+                     超级列表框_信息管理};
+    RouteEvents();
 }
 
 MainWindow::~MainWindow() { DbClose(DbConnection); }
 
 void MainWindow::LayOutAccountsPage(QWidget* page) {
-    标签1 = PlaceLabel(page, "标签1", "科技公司：", 4, 27, 70, 24);
-    组合框_科技公司 = PlaceDropDownList(page, "组合框_科技公司", 76, 29, 96, 20);
-    标签2 = PlaceLabel(page, "标签2", "服务器：", 173, 27, 55, 24);
-    组合框_服务器 = PlaceDropDownList(page, "组合框_服务器", 230, 29, 96, 20);
-    标签28 = PlaceLabel(page, "标签28", "开始日期：", 327, 27, 70, 24);
-    日期框_开始日期 = PlaceDateBox(page, "日期框_开始日期", 401, 27, 110, 24);
-    标签29 = PlaceLabel(page, "标签29", "结束日期：", 513, 27, 70, 24);
-    日期框_结束日期 = PlaceDateBox(page, "日期框_结束日期", 587, 27, 110, 24);
-    按钮_添加数据 = PlaceButton(page, "按钮_添加数据", "添加数据", 700, 27, 88, 24);
-    超级列表框_信息管理 = Place(new QTableWidget(page), "超级列表框_信息管理", 2, 57, 790, 497);
+    标签1 = PlaceLabel(page, "标签1", QStringLiteral("科技公司："), {4, 27, 70, 24});
+    组合框_科技公司 = PlaceComboBox(page, "组合框_科技公司", 标签1->text(), false, {76, 29, 96, 20});
+    标签2 = PlaceLabel(page, "标签2", QStringLiteral("服务器："), {173, 27, 55, 24});
+    组合框_服务器 = PlaceComboBox(page, "组合框_服务器", 标签2->text(), false, {230, 29, 96, 20});
+    标签28 = PlaceLabel(page, "标签28", QStringLiteral("开始日期："), {327, 27, 70, 24});
+    日期框_开始日期 = PlaceDateBox(page, "日期框_开始日期", 标签28->text(), {401, 27, 110, 24});
+    标签29 = PlaceLabel(page, "标签29", QStringLiteral("结束日期："), {513, 27, 70, 24});
+    日期框_结束日期 = PlaceDateBox(page, "日期框_结束日期", 标签29->text(), {587, 27, 110, 24});
+    按钮_添加数据 = PlaceButton(page, "按钮_添加数据", QStringLiteral("添加数据"), {700, 27, 88, 24});
+    超级列表框_信息管理 = new QTableWidget(page);
+    PlaceControl(超级列表框_信息管理, "超级列表框_信息管理", QStringLiteral("信息管理"),
+                 {2, 57, 790, 497});
+    SetUpAccountList(超级列表框_信息管理);
 }
 
 void MainWindow::LayOutSettingsPage(QWidget* page) {
-    按钮_清空数据 = PlaceButton(page, "按钮_清空数据", "清空账号管理信息", 8, 32, 128, 24);
-    按钮_清空数据1 = PlaceButton(page, "按钮_清空数据1", "清空登录信息", 152, 32, 128, 24);
+    按钮_清空数据 = PlaceButton(page, "按钮_清空数据", QStringLiteral("清空账号管理信息"),
+                                {8, 32, 128, 24});
+    按钮_清空数据1 =
+        PlaceButton(page, "按钮_清空数据1", QStringLiteral("清空登录信息"), {152, 32, 128, 24});
 
     QStringList lines;
     for (const char* line : kHelpLines) {
         lines << QString::fromUtf8(line);
     }
-    标签3 = PlaceLabel(page, "标签3", "", 8, 72, 272, 448);
-    标签3->setText(lines.join(QStringLiteral("\n")));
+    标签3 = PlaceLabel(page, "标签3", lines.join(QStringLiteral("\n")), {8, 72, 272, 448});
+    标签3->setAccessibleName(QStringLiteral("使用说明"));
     标签3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     标签3->setWordWrap(true);
     QFont help = 标签3->font();
@@ -129,21 +110,46 @@ void MainWindow::LayOutSettingsPage(QWidget* page) {
 }
 
 void MainWindow::LayOutStatusBar() {
-    状态条1 = Place(new QWidget(this), "状态条1", 0, 552, 794, 20);
-    状态条1_当前用户 = PlaceLabel(状态条1, "状态条1_当前用户", "当前用户：", 0, 0, 150, 20);
-    状态条1_提示信息 =
-        PlaceLabel(状态条1, "状态条1_提示信息",
-                   "提示信息：床前明月光，疑是地上霜。举头望明月，低头思故乡。", 150, 0, 650, 20);
+    状态条1 = new QWidget(this);
+    PlaceControl(状态条1, "状态条1", QStringLiteral("状态条"), {0, 552, 794, 20});
+    状态条1_当前用户 =
+        PlaceLabel(状态条1, "状态条1_当前用户", QStringLiteral("当前用户："), {0, 0, 150, 20});
+    状态条1_提示信息 = PlaceLabel(
+        状态条1, "状态条1_提示信息",
+        QStringLiteral("提示信息：床前明月光，疑是地上霜。举头望明月，低头思故乡。"),
+        {150, 0, 650, 20});
     for (QLabel* part : {状态条1_当前用户, 状态条1_提示信息}) {
         part->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     }
 }
 
-void MainWindow::OnCreated(const ConnectionSettings& connection) {
-    DbConnection = DbOpen(connection.host, connection.user, connection.password,
-                          connection.database, connection.port);
+void MainWindow::RouteEvents() {
+    connect(组合框_科技公司, &QComboBox::activated, this,
+            [this] { ApplyCompanyFilter(listControls_); });
+    connect(组合框_服务器, &QComboBox::activated, this,
+            [this] { ApplyServerFilter(listControls_); });
+    connect(日期框_结束日期, &DateBox::dateChangedByUser, this,
+            [this] { ApplyDateRangeFilter(listControls_); });
+
+    auto* listMouse = new MouseTap(超级列表框_信息管理->viewport());
+    connect(listMouse, &MouseTap::rightButtonPressed, this,
+            [this](const QPoint& pointer) { ShowListMenu(菜单, pointer); });
+    connect(删除选中, &QAction::triggered, this, [this] { DeleteSelectedRecord(listControls_); });
+
+    connect(按钮_清空数据, &QPushButton::clicked, this, [] { ClearAccountRecords(); });
+    connect(按钮_清空数据1, &QPushButton::clicked, this, [] { ClearSignInRecords(); });
+}
+
+void MainWindow::Start() {
+    if (started_) {
+        return;
+    }
+    started_ = true;
+    DbConnection = DbOpen(connection_.host, connection_.user, connection_.password,
+                          connection_.database, connection_.port);
     if (DbConnection == nullptr) {
         ShowMessage(QStringLiteral("连接数据库失败！"));
         return;
     }
+    RunStartUpSequence(listControls_, 状态条1_当前用户);
 }

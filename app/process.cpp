@@ -5,7 +5,17 @@
 #include <cstdlib>
 
 #include "app/main_window.h"
+#include "editor/editor_state.h"
 #include "signin/signin.h"
+
+namespace {
+
+std::function<void(int)>& EndSink() {
+    static std::function<void(int)> sink;
+    return sink;
+}
+
+}  // namespace
 
 void RunEndOfProcessCleanup() {
     static bool done = false;
@@ -14,12 +24,19 @@ void RunEndOfProcessCleanup() {
     }
     done = true;
     ReleaseSignInTexts();
+    ReleaseEditorTexts();
 }
 
 void EndProcess(int exitCode) {
+    if (EndSink()) {
+        EndSink()(exitCode);
+        return;
+    }
     RunEndOfProcessCleanup();
     std::exit(exitCode);
 }
+
+void SetProcessEndSink(std::function<void(int exitCode)> sink) { EndSink() = std::move(sink); }
 
 int RunProcess() {
     // The framework is given the program's name only: the program reads no command line.
@@ -35,7 +52,10 @@ int RunProcess() {
     font.setPixelSize(12);
     QApplication::setFont(font);
 
-    (new MainWindow())->show();
+    // The window shows first, so that whatever the start says appears over it.
+    auto* window = new MainWindow();
+    window->show();
+    window->Start();
     QApplication::exec();
     RunEndOfProcessCleanup();
     return 0;

@@ -9,6 +9,8 @@
 class QTabBar;
 
 class TabControl : public QWidget {
+    Q_OBJECT
+
   public:
     explicit TabControl(QWidget* parent);
 

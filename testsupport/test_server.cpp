@@ -87,6 +87,28 @@ std::string AdminSession::Scalar(const std::string& query) {
 
 std::string AdminSession::Error() const { return mysql_error(mysql_); }
 
+std::size_t AdminSession::Escape(const std::string& text, char* out) {
+    return mysql_real_escape_string(mysql_, out, text.data(), static_cast<unsigned long>(text.size()));
+}
+
+StatementLog::StatementLog(AdminSession& admin) : admin_(admin) {
+    EXPECT_TRUE(admin_.Run("set global log_output='TABLE'; set global general_log=1"))
+        << admin_.Error();
+    Clear();
+}
+
+StatementLog::~StatementLog() { admin_.Run("set global general_log=0"); }
+
+void StatementLog::Clear() {
+    EXPECT_TRUE(admin_.Run("truncate table mysql.general_log")) << admin_.Error();
+}
+
+std::vector<std::string> StatementLog::ProgramStatements() {
+    return admin_.Column(
+        "select argument from mysql.general_log where command_type='Query' and "
+        "user_host like 'kobrit[kobrit]%'");
+}
+
 std::string ReadSchemaFile() {
     std::ifstream file(ACCOUNTS_SOURCE_DIR "/db/schema.sql", std::ios::binary);
     std::ostringstream text;

@@ -39,9 +39,30 @@ class AdminSession {
     std::string Scalar(const std::string& query);
     std::int64_t Count(const std::string& query) { return std::stoll("0" + Scalar(query)); }
     std::string Error() const;
+    // Escapes `text` into `out` (room for 2 * size + 1 bytes) as the body of a GBK string
+    // literal; returns the escaped length.
+    std::size_t Escape(const std::string& text, char* out);
 
   private:
     st_mysql* mysql_ = nullptr;
+};
+
+// The server's general log, switched on for as long as the object lives: what the program's
+// own account sent, statement by statement, byte for byte.
+class StatementLog {
+  public:
+    explicit StatementLog(AdminSession& admin);
+    ~StatementLog();
+    StatementLog(const StatementLog&) = delete;
+    StatementLog& operator=(const StatementLog&) = delete;
+
+    // Forgets what was logged so far.
+    void Clear();
+    // The statements the program's account sent since the last Clear, in order.
+    std::vector<std::string> ProgramStatements();
+
+  private:
+    AdminSession& admin_;
 };
 
 // Empties r_info and login_record and leaves u_name with the provisioned administrator alone.

@@ -18,56 +18,34 @@
 
 #include "app/tab_control.h"
 #include "db/db.h"
-#include "list/message_box.h"
-#include "testsupport/test_server.h"
+#include "testsupport/gui.h"
 
 namespace {
 
-// Records the messages instead of showing them.
-class MessageRecorder {
-  public:
-    MessageRecorder() {
-        SetMessageSink([this](const QString& text) { shown.push_back(text); });
-    }
-    ~MessageRecorder() { SetMessageSink(nullptr); }
-    std::vector<QString> shown;
-};
-
-ConnectionSettings ToTestServer() {
-    ConnectionSettings settings = BuiltInConnection();
-    settings.port = testsupport::ServerPort();
-    return settings;
-}
-
-ConnectionSettings ToNothing() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    ConnectionSettings settings = BuiltInConnection();
-    settings.port = probe.serverPort();
-    return settings;  // the probe stops listening here
-}
-
-template <typename Control>
-Control* Find(QWidget* window, const char* name) {
-    auto* control = window->findChild<Control*>(QString::fromUtf8(name));
-    EXPECT_NE(control, nullptr) << name;
-    return control;
-}
+using testsupport::Find;
+using testsupport::ToNothing;
+using testsupport::ToTestServer;
 
 class MainWindowTest : public ::testing::Test {
   protected:
     void TearDown() override {
-        delete window_;
+        testsupport::DestroyWindow(window_.data());
         DbConnection = nullptr;
     }
 
-    MessageRecorder messages_;
+    // A window started on `settings`, as the process starts it: shown first.
+    void Open(const ConnectionSettings& settings) {
+        window_ = new MainWindow(settings);
+        window_->show();
+        window_->Start();
+    }
+
+    testsupport::MessageRecorder messages_;
     QPointer<MainWindow> window_;
 };
 
 TEST_F(MainWindowTest, WithoutAServerItSaysSoOnceAndStaysOpen) {
-    window_ = new MainWindow(ToNothing());
-    window_->show();
+    Open(ToNothing());
     EXPECT_EQ(messages_.shown, std::vector<QString>{QStringLiteral("连接数据库失败！")});
     EXPECT_EQ(DbConnection, nullptr);
     EXPECT_TRUE(window_->isVisible());
@@ -85,7 +63,7 @@ TEST_F(MainWindowTest, WithoutAServerItSaysSoOnceAndStaysOpen) {
 
 TEST_F(MainWindowTest, TheConnectionLivesAsLongAsTheWindow) {
     testsupport::AdminSession admin;
-    window_ = new MainWindow(ToTestServer());
+    Open(ToTestServer());
     EXPECT_TRUE(messages_.shown.empty());
     ASSERT_NE(DbConnection, nullptr);
     const std::int32_t id = QueryCount("select connection_id() as ceshi");
@@ -113,8 +91,7 @@ struct Placement {
 };
 
 TEST_F(MainWindowTest, ControlsSitWhereTheLayoutPutsThem) {
-    window_ = new MainWindow(ToNothing());
-    window_->show();
+    Open(ToNothing());
     EXPECT_EQ(window_->windowTitle(), QStringLiteral("Brelmo-账号管理系统1.0版本"));
     EXPECT_EQ(window_->size(), QSize(794, 572));
     EXPECT_EQ(window_->minimumSize(), window_->maximumSize()) << "the border is fixed";
@@ -167,7 +144,7 @@ TEST_F(MainWindowTest, ControlsSitWhereTheLayoutPutsThem) {
 }
 
 TEST_F(MainWindowTest, TheHelpTextAndTheHiddenMenu) {
-    window_ = new MainWindow(ToNothing());
+    Open(ToNothing());
     auto* help = Find<QLabel>(window_, "标签3");
     EXPECT_EQ(help->font().pixelSize(), 19);
     EXPECT_EQ(help->text().split(QChar('\n')),
@@ -188,7 +165,7 @@ TEST_F(MainWindowTest, TheHelpTextAndTheHiddenMenu) {
 }
 
 TEST_F(MainWindowTest, DateBoxesStartAtToday) {
-    window_ = new MainWindow(ToNothing());
+    Open(ToNothing());
     EXPECT_EQ(Find<QDateEdit>(window_, "日期框_开始日期")->date(), QDate::currentDate());
     EXPECT_EQ(Find<QDateEdit>(window_, "日期框_结束日期")->date(), QDate::currentDate());
     EXPECT_FALSE(Find<QComboBox>(window_, "组合框_科技公司")->isEditable());

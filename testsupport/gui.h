@@ -1,0 +1,85 @@
+#pragma once
+// What the tests of the windows share: recorded messages in place of message boxes, controls
+// found by their names, and a main window signed in on the private test server.
+
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+#include "app/main_window.h"
+#include "testsupport/test_server.h"
+
+namespace testsupport {
+
+// Records the texts of the messages instead of showing them, for as long as it lives.
+class MessageRecorder {
+  public:
+    MessageRecorder();
+    ~MessageRecorder();
+    MessageRecorder(const MessageRecorder&) = delete;
+    MessageRecorder& operator=(const MessageRecorder&) = delete;
+
+    std::vector<QString> shown;
+    // Runs when a message is shown, after it has been recorded: the moment the user would be
+    // reading it.
+    std::function<void(const QString&)> whileShown;
+};
+
+// Records the exit code instead of ending the process, for as long as it lives.
+class ProcessEndRecorder {
+  public:
+    ProcessEndRecorder();
+    ~ProcessEndRecorder();
+    ProcessEndRecorder(const ProcessEndRecorder&) = delete;
+    ProcessEndRecorder& operator=(const ProcessEndRecorder&) = delete;
+
+    std::optional<int> exitCode;
+};
+
+// The control of that type and objectName under `root`; fails the test when there is none.
+template <typename Control>
+Control* Find(const QWidget* root, const char* name) {
+    auto* control = root->findChild<Control*>(QString::fromUtf8(name));
+    EXPECT_NE(control, nullptr) << "no control " << name;
+    return control;
+}
+
+// The program's settings aimed at the private test server, or at a port nothing listens on.
+ConnectionSettings ToTestServer();
+ConnectionSettings ToNothing();
+
+// Closes and destroys a window if it still exists.
+void DestroyWindow(QPointer<QWidget> window);
+
+// A fresh account database and a main window started on it, shown offscreen, with messages
+// recorded. The database connection is closed and forgotten at the end of each test.
+class SignedInTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Inserts a record of `owner` as the administrator: texts are UTF-8 and stored as GBK;
+    // the password and registration info are enciphered as the program does. Returns its r_id.
+    std::string AddRecord(const std::string& company, const std::string& server,
+                          const std::string& account, const std::string& password,
+                          const std::string& regInfo, const std::string& date,
+                          const std::string& remark, const std::string& owner = "admin");
+
+    // A new main window on the test server, started, and the one this fixture watches.
+    void OpenMainWindow();
+
+    template <typename Control>
+    Control* Find(const char* name) {
+        return testsupport::Find<Control>(window_.data(), name);
+    }
+
+    AdminSession admin_;
+    MessageRecorder messages_;
+    QPointer<MainWindow> window_;
+};
+
+}  // namespace testsupport
