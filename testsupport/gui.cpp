@@ -1,7 +1,14 @@
 #include "testsupport/gui.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTableWidget>
 #include <QTcpServer>
+#include <QTest>
 
 #include "app/process.h"
 #include "cipher/field_cipher.h"
@@ -21,11 +28,64 @@ MessageRecorder::MessageRecorder() {
 
 MessageRecorder::~MessageRecorder() { SetMessageSink(nullptr); }
 
+namespace {
+
+// Outside a ProcessEndRecorder, a window test that ends the process is a failure: exiting
+// would end the test binary with the program's code 0, which reads as a pass.
+void FailOnProcessEnd(int exitCode) {
+    ADD_FAILURE() << "the program ended the process with exit code " << exitCode
+                  << " (a failed sign-in?)";
+}
+
+[[maybe_unused]] const bool kProcessEndGuarded = [] {
+    SetProcessEndSink(FailOnProcessEnd);
+    return true;
+}();
+
+}  // namespace
+
 ProcessEndRecorder::ProcessEndRecorder() {
     SetProcessEndSink([this](int code) { exitCode = code; });
 }
 
-ProcessEndRecorder::~ProcessEndRecorder() { SetProcessEndSink(nullptr); }
+ProcessEndRecorder::~ProcessEndRecorder() { SetProcessEndSink(FailOnProcessEnd); }
+
+void PickItem(QComboBox* combo, int index) {
+    ASSERT_LT(index, combo->count());
+    QSignalSpy picked(combo, &QComboBox::activated);
+    combo->showPopup();
+    QAbstractItemView* view = combo->view();
+    ASSERT_TRUE(view->isVisible()) << "the drop-down list did not open";
+    const QRect item = view->visualRect(view->model()->index(index, combo->modelColumn()));
+    ASSERT_TRUE(view->viewport()->rect().contains(item.center()));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
+    EXPECT_FALSE(view->isVisible()) << "the drop-down list stayed open";
+    // What the pick runs may refill the combo box, so its current index is not looked at.
+    ASSERT_EQ(picked.count(), 1);
+    EXPECT_EQ(picked.front().front().toInt(), index);
+}
+
+std::vector<QStringList> Rows(const QTableWidget* list) {
+    std::vector<QStringList> rows;
+    for (int row = 0; row < list->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < list->columnCount(); ++column) {
+            const QTableWidgetItem* cell = list->item(row, column);
+            cells << (cell != nullptr ? cell->text() : QStringLiteral("<none>"));
+        }
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+QStringList ColumnTexts(const QTableWidget* list, int column) {
+    QStringList texts;
+    for (int row = 0; row < list->rowCount(); ++row) {
+        const QTableWidgetItem* cell = list->item(row, column);
+        texts << (cell != nullptr ? cell->text() : QStringLiteral("<none>"));
+    }
+    return texts;
+}
 
 ConnectionSettings ToTestServer() {
     ConnectionSettings settings = BuiltInConnection();
@@ -66,6 +126,34 @@ void SignedInTest::OpenMainWindow() {
     window_->Start();
     ASSERT_NE(DbConnection, nullptr);
     ASSERT_TRUE(messages_.shown.empty()) << messages_.shown.front().toStdString();
+}
+
+void SignedInTest::ReopenMainWindow() {
+    DestroyWindow(window_.data());
+    OpenMainWindow();
+}
+
+AccountListControls SignedInTest::ListControls() {
+    return {Find<QComboBox>("组合框_科技公司"), Find<QComboBox>("组合框_服务器"),
+            Find<QDateEdit>("日期框_开始日期"), Find<QDateEdit>("日期框_结束日期"),
+            Find<QTableWidget>("超级列表框_信息管理")};
+}
+
+QMenu* SignedInTest::RightPressRow(int row) {
+    auto* list = Find<QTableWidget>("超级列表框_信息管理");
+    const QPoint at = list->visualItemRect(list->item(row, kCompanyColumn)).center();
+    QTest::mousePress(list->viewport(), Qt::RightButton, {}, at);
+    QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, at);
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+void SignedInTest::ChooseDelete(QMenu* menu) {
+    ASSERT_NE(menu, nullptr) << "no menu popped up";
+    QAction* item = menu->findChild<QAction*>(QStringLiteral("删除选中"));
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(menu->isVisible());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    EXPECT_FALSE(menu->isVisible());
 }
 
 std::string SignedInTest::AddRecord(const std::string& company, const std::string& server,

@@ -6,12 +6,17 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <optional>
 #include <vector>
 
 #include "app/main_window.h"
 #include "testsupport/test_server.h"
+
+class QComboBox;
+class QMenu;
+class QTableWidget;
 
 namespace testsupport {
 
@@ -29,7 +34,8 @@ class MessageRecorder {
     std::function<void(const QString&)> whileShown;
 };
 
-// Records the exit code instead of ending the process, for as long as it lives.
+// Records the exit code instead of ending the process, for as long as it lives. Without one,
+// ending the process in a window test fails the test and returns instead.
 class ProcessEndRecorder {
   public:
     ProcessEndRecorder();
@@ -47,6 +53,15 @@ Control* Find(const QWidget* root, const char* name) {
     EXPECT_NE(control, nullptr) << "no control " << name;
     return control;
 }
+
+// Picks item `index` of a combo box as the user does: opens its drop-down list and clicks the
+// item there. The combo box then says that an item was picked, even the one already shown.
+void PickItem(QComboBox* combo, int index);
+
+// The texts of a list's cells, row by row; a cell without an item reads as "<none>".
+std::vector<QStringList> Rows(const QTableWidget* list);
+// The texts of one column, top to bottom.
+QStringList ColumnTexts(const QTableWidget* list, int column);
 
 // The program's settings aimed at the private test server, or at a port nothing listens on.
 ConnectionSettings ToTestServer();
@@ -71,6 +86,17 @@ class SignedInTest : public ::testing::Test {
 
     // A new main window on the test server, started, and the one this fixture watches.
     void OpenMainWindow();
+    // The watched window destroyed (its connection closed) and a new one started: the company
+    // combo box, filled only at start-up, then lists the companies added since.
+    void ReopenMainWindow();
+    // The controls of the window's account page, as the handlers receive them.
+    AccountListControls ListControls();
+
+    // Presses the right mouse button over `row` of the account list, as the user does to delete
+    // it, and returns the menu that popped up (null when none did).
+    QMenu* RightPressRow(int row);
+    // Clicks the menu's item "删除选中".
+    void ChooseDelete(QMenu* menu);
 
     template <typename Control>
     Control* Find(const char* name) {

@@ -104,9 +104,31 @@ void StatementLog::Clear() {
 }
 
 std::vector<std::string> StatementLog::ProgramStatements() {
-    return admin_.Column(
-        "select argument from mysql.general_log where command_type='Query' and "
+    // The log table's column is utf8mb3: the server keeps the bytes of a statement that read as
+    // UTF-8 and writes every other byte as the four characters \xHH. Read as text through a
+    // GBK session they would be converted once more, so the raw column is read and the escapes
+    // undone. (A statement that itself held the text \x and two hex digits would read wrong;
+    // none of the program's does.)
+    std::vector<std::string> statements = admin_.Column(
+        "select cast(argument as binary) from mysql.general_log where command_type='Query' and "
         "user_host like 'kobrit[kobrit]%'");
+    const auto hex = [](char c) {
+        return (c >= '0' && c <= '9') ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+    };
+    for (std::string& statement : statements) {
+        std::string bytes;
+        for (std::size_t i = 0; i < statement.size(); ++i) {
+            if (statement.compare(i, 2, "\\x") == 0 && i + 3 < statement.size() &&
+                hex(statement[i + 2]) >= 0 && hex(statement[i + 3]) >= 0) {
+                bytes += static_cast<char>(hex(statement[i + 2]) * 16 + hex(statement[i + 3]));
+                i += 3;
+            } else {
+                bytes += statement[i];
+            }
+        }
+        statement = std::move(bytes);
+    }
+    return statements;
 }
 
 std::string ReadSchemaFile() {

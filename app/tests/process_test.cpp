@@ -15,16 +15,23 @@ void ReportReleasedTexts() {
     std::fprintf(stderr, "released=%d\n", CurrentUserName.empty() && CurrentUserPassword.empty());
 }
 
+// In the dying child the window tests' guard against a silent exit is taken away first.
 TEST(EndProcess, RunsTheCleanupAndExitsWithTheCode) {
     EXPECT_EXIT(
         {
+            SetProcessEndSink(nullptr);
             CurrentUserName = "admin";
             CurrentUserPassword = "secret";
             std::atexit(ReportReleasedTexts);
             EndProcess(0);
         },
         ::testing::ExitedWithCode(0), "released=1");
-    EXPECT_EXIT(EndProcess(3), ::testing::ExitedWithCode(3), "");
+    EXPECT_EXIT(
+        {
+            SetProcessEndSink(nullptr);
+            EndProcess(3);
+        },
+        ::testing::ExitedWithCode(3), "");
 }
 
 }  // namespace
