@@ -62,6 +62,7 @@ MainWindow::MainWindow(const ConnectionSettings& connection)
     // The menu is never shown on the window; its items pop up over the list.
     菜单 = new QMenu(QStringLiteral("菜单"), this);
     菜单->setObjectName(QStringLiteral("菜单"));
+    菜单->setAccessibleName(菜单->title());
     删除选中 = 菜单->addAction(QStringLiteral("删除选中"));
     删除选中->setObjectName(QStringLiteral("删除选中"));
 

@@ -21,6 +21,7 @@ TabControl::TabControl(QWidget* parent) : QWidget(parent), tabs_(new QTabBar(thi
 QWidget* TabControl::AddPage(const QString& title) {
     auto* page = new QWidget(this);
     page->setObjectName(title);
+    page->setAccessibleName(title);
     page->setGeometry(rect());
     pages_.push_back(page);
     tabs_->addTab(title);

@@ -16,7 +16,9 @@ void PlaceControl(QWidget* control, const char* name, const QString& accessibleN
 
 QLabel* PlaceLabel(QWidget* parent, const char* name, const QString& text, const Place& place) {
     auto* label = new QLabel(text, parent);
-    PlaceControl(label, name, text, place);
+    // No fixed accessible name: a label is then called by its text as it reads at the time,
+    // also after the program has changed it.
+    PlaceControl(label, name, QString(), place);
     return label;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Building a window's controls at the pixel places its layout gives. Every control gets its
 // name as objectName, so tests and tools find it, and an accessible name, so screen readers
-// and UI automation do: a label's or button's own text, or the text of the label beside it.
+// and UI automation do: a label's or button's own text (a label's as it currently reads), or
+// the text of the label beside it.
 
 #include <QString>
 

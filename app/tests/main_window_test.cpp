@@ -3,6 +3,7 @@
 
 #include "app/main_window.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -63,6 +64,7 @@ TEST_F(MainWindowTest, WithoutAServerItSaysSoOnceAndStaysOpen) {
 
 TEST_F(MainWindowTest, TheConnectionLivesAsLongAsTheWindow) {
     testsupport::AdminSession admin;
+    testsupport::ResetAccountDatabase(admin);
     Open(ToTestServer());
     EXPECT_TRUE(messages_.shown.empty());
     ASSERT_NE(DbConnection, nullptr);
@@ -162,6 +164,69 @@ TEST_F(MainWindowTest, TheHelpTextAndTheHiddenMenu) {
     EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("删除选中"));
     EXPECT_FALSE(menu->isVisible());
     EXPECT_EQ(window_->findChild<QMenuBar*>(), nullptr) << "no menu bar shows on the window";
+}
+
+TEST_F(MainWindowTest, TheStatusBarHasTwoPartsSideBySide) {
+    Open(ToNothing());
+    auto* bar = Find<QWidget>(window_, "状态条1");
+    const struct {
+        const char* name;
+        QRect place;
+    } parts[] = {
+        {"状态条1_当前用户", {0, 0, 150, 20}},
+        {"状态条1_提示信息", {150, 0, 650, 20}},
+    };
+    for (const auto& part : parts) {
+        SCOPED_TRACE(part.name);
+        auto* label = Find<QLabel>(window_, part.name);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->parentWidget(), bar);
+        EXPECT_EQ(label->geometry(), part.place);
+        EXPECT_TRUE(label->isVisible());
+    }
+}
+
+// What a screen reader or UI automation is told each control is called: a label's or button's
+// own text, for a combo box or date box the text of the label before it. Asked after a
+// successful start, so that a text the start-up changes is seen as it now reads.
+TEST_F(MainWindowTest, EveryControlHasAnAccessibleName) {
+    testsupport::AdminSession admin;
+    testsupport::ResetAccountDatabase(admin);
+    Open(ToTestServer());
+    ASSERT_TRUE(messages_.shown.empty());
+    const auto nameOf = [](QWidget* control) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+        return accessible != nullptr ? accessible->text(QAccessible::Name) : QString();
+    };
+    const struct {
+        const char* control;
+        const char* name;
+    } named[] = {
+        {"标签1", "科技公司："},
+        {"组合框_科技公司", "科技公司："},
+        {"标签2", "服务器："},
+        {"组合框_服务器", "服务器："},
+        {"标签28", "开始日期："},
+        {"日期框_开始日期", "开始日期："},
+        {"标签29", "结束日期："},
+        {"日期框_结束日期", "结束日期："},
+        {"按钮_添加数据", "添加数据"},
+        {"按钮_清空数据", "清空账号管理信息"},
+        {"按钮_清空数据1", "清空登录信息"},
+        {"状态条1_当前用户", "当前用户：超级管理员"},
+    };
+    for (const auto& control : named) {
+        SCOPED_TRACE(control.control);
+        EXPECT_EQ(nameOf(Find<QWidget>(window_, control.control)), QString::fromUtf8(control.name));
+    }
+    // The rest have names of their own; none may be without one.
+    for (QWidget* control : window_->findChildren<QWidget*>()) {
+        if (control->objectName().isEmpty() || control->objectName().startsWith("qt_")) {
+            continue;
+        }
+        SCOPED_TRACE(control->objectName().toStdString());
+        EXPECT_FALSE(nameOf(control).trimmed().isEmpty());
+    }
 }
 
 TEST_F(MainWindowTest, DateBoxesStartAtToday) {
