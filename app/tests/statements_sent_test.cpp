@@ -1,0 +1,198 @@
+// What each handler of the main window sends to the server, statement by statement and byte for
+// byte, as the server's general log saw it arrive from the program's account.
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <functional>
+
+#include "list/account_list.h"
+#include "testsupport/gui.h"
+
+namespace {
+
+using testsupport::Gbk;
+using testsupport::PickItem;
+
+// The digest of the built-in administrator password, as db/schema.sql provisions it.
+const char* const kAdminDigest = "819d6033b3a642cf9226271456e268fe";
+const char* const kSetNames = "set names gbk";
+const char* const kListAll =
+    "select r_type,r_type1,r_name,r_pass,r_trat,r_date,r_remar,r_id from r_info where "
+    "r_user='admin' limit 0,100";
+const char* const kListTencent =
+    "select r_type,r_type1,r_name,r_pass,r_trat,r_date,r_remar,r_id from r_info where "
+    "r_user='admin' and r_type='腾讯' limit 0,100";
+const char* const kServersOfTencent =
+    "select distinct r_type1 from r_info where r_user='admin' and r_type='腾讯'";
+
+class StatementsSentTest;
+
+struct SentCase {
+    const char* name;
+    // Brings the window into the state the action starts from; nothing it sends is looked at.
+    std::function<void(StatementsSentTest&)> prepare;
+    std::function<void(StatementsSentTest&)> act;
+    // UTF-8; "{id}" stands for the r_id of the record 腾讯/一区.
+    std::vector<std::string> statements;
+    std::vector<const char*> messages;
+};
+
+void PrintTo(const SentCase& sent, std::ostream* out) { *out << sent.name; }
+
+class StatementsSentTest : public testsupport::SignedInTest,
+                           public ::testing::WithParamInterface<SentCase> {
+  protected:
+    void SetUp() override {
+        SignedInTest::SetUp();
+        tencentId_ = AddRecord("腾讯", "一区", "甲", "密码", "信息", "2015-03-07", "");
+        AddRecord("网易", "二区", "乙", "p", "r", "2015-03-09", "");
+        ReopenMainWindow();
+    }
+
+  public:
+    QComboBox* Companies() { return Find<QComboBox>("组合框_科技公司"); }
+    QComboBox* Servers() { return Find<QComboBox>("组合框_服务器"); }
+    QDateEdit* EndDate() { return Find<QDateEdit>("日期框_结束日期"); }
+    QTableWidget* List() { return Find<QTableWidget>("超级列表框_信息管理"); }
+
+    void PickCompany(const char* text) {
+        const int index = Companies()->findText(QString::fromUtf8(text));
+        ASSERT_GE(index, 0) << text;
+        PickItem(Companies(), index);
+    }
+    void PickServer(const char* text) {
+        const int index = Servers()->findText(QString::fromUtf8(text));
+        ASSERT_GE(index, 1) << text;
+        PickItem(Servers(), index);
+    }
+    // Lists the dates from 2015-03-01 to `end` as the user does: the program sets both boxes,
+    // and the user steps the end date's day one on with the keyboard.
+    void ListDateRange(const QDate& end) {
+        Find<QDateEdit>("日期框_开始日期")->setDate(QDate(2015, 3, 1));
+        EndDate()->setDate(end.addDays(-1));
+        EndDate()->setCurrentSection(QDateTimeEdit::DaySection);
+        QTest::keyClick(EndDate(), Qt::Key_Up);
+        ASSERT_EQ(EndDate()->date(), end);
+    }
+    void DeleteTencentRow() {
+        const int row = testsupport::ColumnTexts(List(), kIdColumn).indexOf(QString::fromStdString(tencentId_));
+        ASSERT_GE(row, 0);
+        ChooseDelete(RightPressRow(row));
+    }
+    void Click(const char* button) {
+        QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton);
+    }
+    void Restart() { ReopenMainWindow(); }
+    void Refresh() { ApplyCompanyFilter(ListControls()); }
+
+    std::string tencentId_;
+};
+
+TEST_P(StatementsSentTest, ExactlyTheseStatementsInThisOrder) {
+    const SentCase& sent = GetParam();
+    if (sent.prepare) {
+        ASSERT_NO_FATAL_FAILURE(sent.prepare(*this));
+    }
+    testsupport::StatementLog log(admin_);
+    messages_.shown.clear();
+    ASSERT_NO_FATAL_FAILURE(sent.act(*this));
+
+    std::vector<std::string> expected;
+    for (std::string statement : sent.statements) {
+        const std::size_t id = statement.find("{id}");
+        if (id != std::string::npos) {
+            statement.replace(id, 4, tencentId_);
+        }
+        expected.push_back(Gbk(statement));
+    }
+    EXPECT_EQ(log.ProgramStatements(), expected);
+    std::vector<QString> messages;
+    for (const char* message : sent.messages) {
+        messages.push_back(QString::fromUtf8(message));
+    }
+    EXPECT_EQ(messages_.shown, messages);
+}
+
+const std::string kSignIn = std::string("select count(u_id) as ceshi from u_name where "
+                                        "u_user='admin' and u_pass='") +
+                            kAdminDigest + "' and u_sdic=0";
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryHandler, StatementsSentTest,
+    ::testing::Values(
+        SentCase{"StartUp",
+                 nullptr,
+                 [](StatementsSentTest& t) { t.Restart(); },
+                 {kSetNames, kSignIn, kSetNames,
+                  "INSERT INTO login_record(l_user,l_date)VALUE('admin',now())", kSetNames,
+                  "select distinct r_type from r_info where r_user='admin'"},
+                 {}},
+        SentCase{"CompanyAll",
+                 nullptr,
+                 [](StatementsSentTest& t) { t.PickCompany("全部"); },
+                 {kSetNames, kListAll},
+                 {}},
+        SentCase{"Company",
+                 nullptr,
+                 [](StatementsSentTest& t) { t.PickCompany("腾讯"); },
+                 {kSetNames, kListTencent, kSetNames, kServersOfTencent},
+                 {}},
+        SentCase{"ServerEmptyItem",
+                 [](StatementsSentTest& t) { t.PickCompany("腾讯"); },
+                 [](StatementsSentTest& t) { PickItem(t.Servers(), 0); },
+                 {kSetNames, kListTencent, kSetNames, kServersOfTencent},
+                 {}},
+        SentCase{"Server",
+                 [](StatementsSentTest& t) { t.PickCompany("腾讯"); },
+                 [](StatementsSentTest& t) { t.PickServer("一区"); },
+                 {kSetNames,
+                  "select r_type,r_type1,r_name,r_pass,r_trat,r_date,r_remar,r_id from r_info "
+                  "where r_user='admin' and r_type='腾讯' and r_type1='一区' limit 0,100"},
+                 {}},
+        SentCase{"DateRange",
+                 nullptr,
+                 [](StatementsSentTest& t) { t.ListDateRange(QDate(2015, 3, 10)); },
+                 {kSetNames,
+                  "select r_type,r_type1,r_name,r_pass,r_trat,r_date,r_remar,r_id from r_info "
+                  "where r_user='admin' and r_date between'2015-03-01' and '2015-03-10' limit "
+                  "0,100"},
+                 {}},
+        SentCase{"DeletionUnderAll",
+                 [](StatementsSentTest& t) { t.PickCompany("全部"); },
+                 [](StatementsSentTest& t) { t.DeleteTencentRow(); },
+                 {"DELETE FROM r_info WHERE r_id={id}", kSetNames, kListAll},
+                 {"删除信息成功！"}},
+        SentCase{"DeletionWithNoCompanySelected",
+                 [](StatementsSentTest& t) { t.ListDateRange(QDate(2015, 3, 10)); },
+                 [](StatementsSentTest& t) { t.DeleteTencentRow(); },
+                 {"DELETE FROM r_info WHERE r_id={id}"},
+                 {"删除信息成功！"}},
+        SentCase{"EmptyingTheRecords",
+                 nullptr,
+                 [](StatementsSentTest& t) { t.Click("按钮_清空数据"); },
+                 {"truncate table r_info"},
+                 {"清空账号管理信息成功！"}},
+        SentCase{"EmptyingTheSignIns",
+                 nullptr,
+                 [](StatementsSentTest& t) { t.Click("按钮_清空数据1"); },
+                 {"truncate table login_record"},
+                 {"清空登录信息成功！"}},
+        SentCase{"RefreshUnderACompanyAndServer",
+                 [](StatementsSentTest& t) {
+                     t.PickCompany("腾讯");
+                     t.PickServer("一区");
+                 },
+                 [](StatementsSentTest& t) { t.Refresh(); },
+                 {kSetNames, kListTencent, kSetNames, kServersOfTencent},
+                 {}},
+        SentCase{"RefreshWithNothingSelected",
+                 [](StatementsSentTest& t) { t.ListDateRange(QDate(2015, 3, 10)); },
+                 [](StatementsSentTest& t) { t.Refresh(); },
+                 {},
+                 {}}),
+    [](const ::testing::TestParamInfo<SentCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
