@@ -18,6 +18,9 @@ class QComboBox;
 class QMenu;
 class QTableWidget;
 
+// Texts in test failures as UTF-8 rather than as arrays of 16-bit units.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
 namespace testsupport {
 
 // Records the texts of the messages instead of showing them, for as long as it lives.

@@ -142,7 +142,8 @@ std::string ReadSchemaFile() {
 void ResetAccountDatabase(AdminSession& admin) {
     ADMIN_RUN(admin,
               "truncate table ceshi1.r_info; truncate table ceshi1.login_record;"
-              "delete from ceshi1.u_name;");
+              "delete from ceshi1.u_name;"
+              "alter user if exists 'kobrit'@'127.0.0.1' account unlock;");
     ADMIN_RUN(admin, ReadSchemaFile());
 }
 

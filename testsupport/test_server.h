@@ -65,7 +65,8 @@ class StatementLog {
     AdminSession& admin_;
 };
 
-// Empties r_info and login_record and leaves u_name with the provisioned administrator alone.
+// Empties r_info and login_record, leaves u_name with the provisioned administrator alone, and
+// gives the program's account back its grants and the right to connect.
 void ResetAccountDatabase(AdminSession& admin);
 
 // The schema file of the source tree.
