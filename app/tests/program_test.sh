@@ -19,8 +19,12 @@ mode=$1 program=$2 source=$3 output=$4 sample_records=${5:-}
 
 source "$source/scripts/lib/mariadb.sh"
 if [ -z "${IN_PRIVATE_NETWORK:-}" ]; then
-    unshare_flags=-n
-    [ "$(id -u)" -eq 0 ] || unshare_flags=-rn
+    # With the network namespace a mount namespace, so that the X server's socket files are
+    # ours as well: other runs on the machine may use the same display number in namespaces of
+    # their own, and a client that connects by the socket file (python-xlib does) would
+    # otherwise reach their server.
+    unshare_flags=-nm
+    [ "$(id -u)" -eq 0 ] || unshare_flags=-rnm
     if unshare "$unshare_flags" true 2>/dev/null; then
         exec unshare "$unshare_flags" env IN_PRIVATE_NETWORK=1 bash "$0" "$@"
     fi
@@ -31,12 +35,18 @@ if [ -z "${IN_PRIVATE_NETWORK:-}" ]; then
     fi
     IN_PRIVATE_NETWORK=host
 fi
-[ "$IN_PRIVATE_NETWORK" = host ] || ip link set lo up
+if [ "$IN_PRIVATE_NETWORK" != host ]; then
+    ip link set lo up
+    mkdir -p /tmp/.X11-unix
+    mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix
+fi
 unset QT_QPA_PLATFORM
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/program-test.XXXXXX")
 xvfb_pid= program_pid=
 cleanup() {
+    # Runs to the end whatever fails: a child ended by SIGTERM makes wait return 143.
+    set +e
     [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
     mariadb_stop
     if [ -n "$xvfb_pid" ]; then
@@ -168,7 +178,9 @@ sleep 0.5
 kill -0 "$program_pid" 2>/dev/null || fail "the program ended by itself"
 import -window root "$output/$mode-main-window.png"
 if [ "$mode" = connected ]; then
-    [ "$(program_connections)" = 1 ] || fail "the program's connection is not open on the server"
+    # The window shows first and connects then; on a busy machine that takes a moment.
+    wait_until '[ "$(program_connections)" = 1 ]' ||
+        fail "the program's connection is not open on the server"
     wait_until '[ "$(sign_ins)" = 1 ]' || fail "the program did not sign in once"
 
     # "全部" picked as the user does: the company combo box clicked where the layout puts it,
