@@ -70,6 +70,26 @@ TEST_F(StartUpTest, ASuccessfulStartSignsInOnceAndLeavesTheWindowReady) {
     EXPECT_EQ(SignIns(), 2) << "one row per start";
 }
 
+// Past the sign-in nothing fails aloud: a sign-in row the server refuses and a company fill
+// that reads nothing leave the start-up to finish as usual.
+TEST_F(StartUpTest, AFailedSignInRowOrCompanyFillIsSilent) {
+    ADMIN_RUN(admin_, "insert into ceshi1.r_info(r_user,r_type) values('admin','a')");
+    ADMIN_RUN(admin_, "revoke insert on ceshi1.login_record from 'kobrit'@'127.0.0.1';"
+                      "revoke select on ceshi1.r_info from 'kobrit'@'127.0.0.1'");
+    EditorMode = 1;
+    Open();
+    testsupport::ResetAccountDatabase(admin_);  // the grants back
+    EXPECT_TRUE(messages_.shown.empty());
+    EXPECT_EQ(SignIns(), 0);
+    auto* companies = Find<QComboBox>(window_, "组合框_科技公司");
+    ASSERT_EQ(companies->count(), 1);
+    EXPECT_EQ(companies->itemText(0), QStringLiteral("全部"));
+    EXPECT_EQ(companies->currentIndex(), -1);
+    EXPECT_EQ(Find<QLabel>(window_, "状态条1_当前用户")->text(),
+              QStringLiteral("当前用户：超级管理员"));
+    EXPECT_EQ(EditorMode, 0);
+}
+
 // Without a usable administrator row the sign-in fails: the user is told, and once the message
 // is closed the process ends with 0. Nothing of the start-up after the sign-in runs.
 TEST_F(StartUpTest, AFailedSignInSaysSoThenEndsTheProcess) {
@@ -88,9 +108,11 @@ TEST_F(StartUpTest, AFailedSignInSaysSoThenEndsTheProcess) {
         ADMIN_RUN(admin_, failure.change);
         testsupport::ProcessEndRecorder end;
         std::vector<bool> endedWhileShown;
+        bool windowShownUnderMessage = false;
         messages_.shown.clear();
         messages_.whileShown = [&](const QString&) {
             endedWhileShown.push_back(end.exitCode.has_value());
+            windowShownUnderMessage = window_->isVisible();
         };
         EditorMode = 1;
         Open();
@@ -103,6 +125,7 @@ TEST_F(StartUpTest, AFailedSignInSaysSoThenEndsTheProcess) {
                         .hasMatch())
             << messages_.shown.front().toStdString();
         EXPECT_EQ(endedWhileShown, std::vector<bool>{false}) << "the end waits for the message";
+        EXPECT_TRUE(windowShownUnderMessage) << "the message comes up over the window";
         EXPECT_EQ(end.exitCode, std::optional<int>(0));
         EXPECT_EQ(SignIns(), 0);
         EXPECT_EQ(Find<QComboBox>(window_, "组合框_科技公司")->count(), 0);

@@ -86,6 +86,7 @@ TEST_F(AccountListTest, AllIsTheOnlyItemWithoutRecordsAndEachPickReloads) {
     AddRecord("腾讯", "一区", "甲", "p", "r", "2015-03-07", "");
     PickItem(Companies(), 0);
     EXPECT_EQ(ColumnTexts(List(), kAccountColumn), QStringList({"甲"}));
+    EXPECT_EQ(Companies()->count(), 1) << "the companies are read at start-up only";
 
     ADMIN_RUN(admin_, "delete from ceshi1.r_info");
     PickItem(Companies(), 0);
@@ -178,6 +179,9 @@ TEST_F(AccountListTest, ACompanyRefillsTheServers) {
     PickCompany("全部");
     EXPECT_EQ(Servers()->count(), 2);
     EXPECT_EQ(Servers()->itemText(1), QStringLiteral("三区"));
+    // A server picked now goes with the company text "全部", which no record has.
+    PickServer("三区");
+    EXPECT_EQ(List()->rowCount(), 0);
 }
 
 TEST_F(AccountListTest, TheEmptyServerItemListsTheWholeCompanyDeciphered) {
