@@ -19,7 +19,9 @@ class QMenu;
 class QTableWidget;
 
 // Texts in test failures as UTF-8 rather than as arrays of 16-bit units.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace testsupport {
 

@@ -47,13 +47,14 @@ std::string Gbk(const char* utf8) {
 int main() {
     std::string sql;
     for (const Sample& sample : kSamples) {
-        sql += "INSERT INTO r_info(r_user,r_type,r_type1,r_name,r_pass,r_trat,r_date,r_remar) "
-               "VALUES('admin'," +
-               Literal(Gbk(sample.company)) + "," + Literal(Gbk(sample.server)) + "," +
-               Literal(Gbk(sample.account)) + "," +
-               Literal(EncryptField(Gbk(sample.password), PasswordFieldKey)) + "," +
-               Literal(EncryptField(Gbk(sample.regInfo), RegInfoFieldKey)) + "," +
-               Literal(sample.date) + "," + Literal(Gbk(sample.remark)) + ");\n";
+        sql +=
+            "INSERT INTO r_info(r_user,r_type,r_type1,r_name,r_pass,r_trat,r_date,r_remar) "
+            "VALUES('admin'," +
+            Literal(Gbk(sample.company)) + "," + Literal(Gbk(sample.server)) + "," +
+            Literal(Gbk(sample.account)) + "," +
+            Literal(EncryptField(Gbk(sample.password), PasswordFieldKey)) + "," +
+            Literal(EncryptField(Gbk(sample.regInfo), RegInfoFieldKey)) + "," +
+            Literal(sample.date) + "," + Literal(Gbk(sample.remark)) + ");\n";
     }
     std::fwrite(sql.data(), 1, sql.size(), stdout);
     return 0;

@@ -37,8 +37,9 @@ class StartUpTest : public ::testing::Test {
 };
 
 TEST_F(StartUpTest, ASuccessfulStartSignsInOnceAndLeavesTheWindowReady) {
-    admin_.Run("insert into ceshi1.r_info(r_user,r_type,r_type1) values"
-               "('admin','b','1'),('admin','a','2'),('admin','b','3'),('someone','c','4')");
+    admin_.Run(
+        "insert into ceshi1.r_info(r_user,r_type,r_type1) values"
+        "('admin','b','1'),('admin','a','2'),('admin','b','3'),('someone','c','4')");
     EditorMode = 1;
     Open();
     EXPECT_TRUE(messages_.shown.empty());
@@ -74,8 +75,9 @@ TEST_F(StartUpTest, ASuccessfulStartSignsInOnceAndLeavesTheWindowReady) {
 // that reads nothing leave the start-up to finish as usual.
 TEST_F(StartUpTest, AFailedSignInRowOrCompanyFillIsSilent) {
     ADMIN_RUN(admin_, "insert into ceshi1.r_info(r_user,r_type) values('admin','a')");
-    ADMIN_RUN(admin_, "revoke insert on ceshi1.login_record from 'kobrit'@'127.0.0.1';"
-                      "revoke select on ceshi1.r_info from 'kobrit'@'127.0.0.1'");
+    ADMIN_RUN(admin_,
+              "revoke insert on ceshi1.login_record from 'kobrit'@'127.0.0.1';"
+              "revoke select on ceshi1.r_info from 'kobrit'@'127.0.0.1'");
     EditorMode = 1;
     Open();
     testsupport::ResetAccountDatabase(admin_);  // the grants back
@@ -120,9 +122,10 @@ TEST_F(StartUpTest, AFailedSignInSaysSoThenEndsTheProcess) {
 
         ASSERT_EQ(messages_.shown.size(), 1u);
         EXPECT_EQ(messages_.shown.front(), SignInFailureMessage());
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^数据库出现故障！请联系QQ：[0-9]+帮忙解决！$"))
-                        .match(messages_.shown.front())
-                        .hasMatch())
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("^数据库出现故障！请联系QQ：[0-9]+帮忙解决！$"))
+                .match(messages_.shown.front())
+                .hasMatch())
             << messages_.shown.front().toStdString();
         EXPECT_EQ(endedWhileShown, std::vector<bool>{false}) << "the end waits for the message";
         EXPECT_TRUE(windowShownUnderMessage) << "the message comes up over the window";

@@ -78,13 +78,12 @@ class StatementsSentTest : public testsupport::SignedInTest,
         ASSERT_EQ(EndDate()->date(), end);
     }
     void DeleteTencentRow() {
-        const int row = testsupport::ColumnTexts(List(), kIdColumn).indexOf(QString::fromStdString(tencentId_));
+        const int row =
+            testsupport::ColumnTexts(List(), kIdColumn).indexOf(QString::fromStdString(tencentId_));
         ASSERT_GE(row, 0);
         ChooseDelete(RightPressRow(row));
     }
-    void Click(const char* button) {
-        QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton);
-    }
+    void Click(const char* button) { QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton); }
     void Restart() { ReopenMainWindow(); }
     void Refresh() { ApplyCompanyFilter(ListControls()); }
 
@@ -116,8 +115,9 @@ TEST_P(StatementsSentTest, ExactlyTheseStatementsInThisOrder) {
     EXPECT_EQ(messages_.shown, messages);
 }
 
-const std::string kSignIn = std::string("select count(u_id) as ceshi from u_name where "
-                                        "u_user='admin' and u_pass='") +
+const std::string kSignIn = std::string(
+                                "select count(u_id) as ceshi from u_name where "
+                                "u_user='admin' and u_pass='") +
                             kAdminDigest + "' and u_sdic=0";
 
 INSTANTIATE_TEST_SUITE_P(

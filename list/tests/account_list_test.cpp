@@ -72,8 +72,8 @@ TEST_F(AccountListTest, AllListsTheRecordsDeciphered) {
     PickItem(Companies(), 0);
     ASSERT_EQ(List()->rowCount(), 1);
     EXPECT_EQ(Rows(List()).front(),
-              QStringList({"1", "腾讯", "一区", "账号1", "密码'1", "注册\r\n信息", "2015-03-07", "备注",
-                           QString::fromStdString(id)}));
+              QStringList({"1", "腾讯", "一区", "账号1", "密码'1", "注册\r\n信息", "2015-03-07",
+                           "备注", QString::fromStdString(id)}));
 }
 
 // "全部" alone with no records; picking it again reloads, also when that empties the list.
@@ -156,7 +156,8 @@ TEST_F(AccountListTest, ACompanyRefillsTheServers) {
     QStringList expected = {QString()};
     for (const std::string& server :
          admin_.Column("select distinct r_type1 from ceshi1.r_info where r_user='admin' and "
-                       "r_type='" + Gbk("腾讯") + "'")) {
+                       "r_type='" +
+                       Gbk("腾讯") + "'")) {
         expected << FromGbk(server);
     }
     EXPECT_EQ(servers, expected);
@@ -186,7 +187,8 @@ TEST_F(AccountListTest, ACompanyRefillsTheServers) {
 
 TEST_F(AccountListTest, TheEmptyServerItemListsTheWholeCompanyDeciphered) {
     const std::string first = AddRecord("腾讯", "一区", "甲", "密码甲", "信息甲", "2015-03-07", "");
-    const std::string second = AddRecord("腾讯", "二区", "乙", "密码乙", "信息乙", "2015-03-08", "");
+    const std::string second =
+        AddRecord("腾讯", "二区", "乙", "密码乙", "信息乙", "2015-03-08", "");
     AddRecord("网易", "一区", "丙", "密码丙", "信息丙", "2015-03-09", "");
     ReopenMainWindow();
     PickCompany("腾讯");
@@ -198,10 +200,10 @@ TEST_F(AccountListTest, TheEmptyServerItemListsTheWholeCompanyDeciphered) {
     std::sort(rows.begin(), rows.end(),
               [](const QStringList& a, const QStringList& b) { return a[8] < b[8]; });
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].mid(1), QStringList({"腾讯", "一区", "甲", "密码甲", "信息甲", "2015-03-07", "",
-                                           QString::fromStdString(first)}));
-    EXPECT_EQ(rows[1].mid(1), QStringList({"腾讯", "二区", "乙", "密码乙", "信息乙", "2015-03-08", "",
-                                           QString::fromStdString(second)}));
+    EXPECT_EQ(rows[0].mid(1), QStringList({"腾讯", "一区", "甲", "密码甲", "信息甲", "2015-03-07",
+                                           "", QString::fromStdString(first)}));
+    EXPECT_EQ(rows[1].mid(1), QStringList({"腾讯", "二区", "乙", "密码乙", "信息乙", "2015-03-08",
+                                           "", QString::fromStdString(second)}));
     EXPECT_EQ(Servers()->currentIndex(), -1) << "the company filter refilled the servers";
 }
 
@@ -265,8 +267,8 @@ TEST_F(AccountListTest, NullValuesShowAsEmptyCells) {
     EXPECT_TRUE(Companies()->findText(QString()) > 0) << "a NULL company is an empty item";
 
     PickCompany("a");
-    EXPECT_EQ(Rows(List()), std::vector<QStringList>({{"1", "a", "", "", "", "", "", "",
-                                                        QString::fromStdString(id)}}));
+    EXPECT_EQ(Rows(List()), std::vector<QStringList>(
+                                {{"1", "a", "", "", "", "", "", "", QString::fromStdString(id)}}));
 }
 
 // The refresh with nothing selected in the company combo box reloads nothing: the rows stay
@@ -295,9 +297,9 @@ TEST_F(AccountListTest, NineColumnsWithTheirTitlesWidthsAndAlignments) {
         int width;
         Qt::Alignment alignment;
     } columns[] = {
-        {"序号", 50, Qt::AlignLeft},     {"科技公司", 80, Qt::AlignHCenter},
-        {"服务器", 80, Qt::AlignHCenter}, {"账号", 80, Qt::AlignHCenter},
-        {"密码", 80, Qt::AlignHCenter},   {"注册信息", 200, Qt::AlignHCenter},
+        {"序号", 50, Qt::AlignLeft},        {"科技公司", 80, Qt::AlignHCenter},
+        {"服务器", 80, Qt::AlignHCenter},   {"账号", 80, Qt::AlignHCenter},
+        {"密码", 80, Qt::AlignHCenter},     {"注册信息", 200, Qt::AlignHCenter},
         {"注册时间", 80, Qt::AlignHCenter}, {"备注", 120, Qt::AlignHCenter},
         {"id", 0, Qt::AlignHCenter},
     };
@@ -306,16 +308,17 @@ TEST_F(AccountListTest, NineColumnsWithTheirTitlesWidthsAndAlignments) {
     EXPECT_FALSE(list->horizontalHeader()->stretchLastSection());
     for (int column = 0; column < 9; ++column) {
         SCOPED_TRACE(columns[column].title);
-        EXPECT_EQ(list->horizontalHeaderItem(column)->text(), QString::fromUtf8(columns[column].title));
+        EXPECT_EQ(list->horizontalHeaderItem(column)->text(),
+                  QString::fromUtf8(columns[column].title));
         EXPECT_EQ(list->columnWidth(column), columns[column].width);
         EXPECT_FALSE(list->isColumnHidden(column));
         const Qt::Alignment horizontal = Qt::Alignment(
             list->horizontalHeaderItem(column)->textAlignment() & Qt::AlignHorizontal_Mask);
         EXPECT_EQ(horizontal, columns[column].alignment);
         for (int row = 0; row < list->rowCount(); ++row) {
-            EXPECT_EQ(Qt::Alignment(list->item(row, column)->textAlignment() &
-                                    Qt::AlignHorizontal_Mask),
-                      columns[column].alignment);
+            EXPECT_EQ(
+                Qt::Alignment(list->item(row, column)->textAlignment() & Qt::AlignHorizontal_Mask),
+                columns[column].alignment);
             EXPECT_FALSE(list->item(row, column)->flags() & Qt::ItemIsEditable);
         }
     }

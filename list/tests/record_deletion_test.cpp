@@ -282,8 +282,9 @@ TEST_F(RecordDeletionTest, EmptyingFailsWithoutAWorkingConnection) {
          }},
         {"statement refused",
          [](RecordDeletionTest& t) {
-             ADMIN_RUN(t.admin_, "revoke drop on ceshi1.r_info from 'kobrit'@'127.0.0.1';"
-                                 "revoke drop on ceshi1.login_record from 'kobrit'@'127.0.0.1'");
+             ADMIN_RUN(t.admin_,
+                       "revoke drop on ceshi1.r_info from 'kobrit'@'127.0.0.1';"
+                       "revoke drop on ceshi1.login_record from 'kobrit'@'127.0.0.1'");
          }},
     };
     const struct {
