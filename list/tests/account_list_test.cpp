@@ -336,8 +336,8 @@ TEST_F(AccountListTest, NineColumnsWithTheirTitlesWidthsAndAlignments) {
 // A click selects the whole row, one row at most; nothing edits a cell in place or sorts the
 // rows; and after each fill no row is selected.
 TEST_F(AccountListTest, RowsAreSelectedWholeButNeitherEditedNorSorted) {
-    AddRecord("腾讯", "一区", "乙", "p", "r", "2015-03-07", "");
-    AddRecord("网易", "二区", "甲", "p", "r", "2015-03-08", "");
+    AddRecord("腾讯", "一区", "甲", "p", "r", "2015-03-07", "");
+    AddRecord("网易", "二区", "乙", "p", "r", "2015-03-08", "");
     ReopenMainWindow();
     PickCompany("全部");
     QTableWidget* list = List();
@@ -358,10 +358,14 @@ TEST_F(AccountListTest, RowsAreSelectedWholeButNeitherEditedNorSorted) {
     QTest::keyClick(list, Qt::Key_F2);
     QTest::keyClicks(list, "x");
     QTest::keyClick(list->focusWidget(), Qt::Key_Return);
-    QTest::mouseClick(list->horizontalHeader()->viewport(), Qt::LeftButton, {},
-                      QPoint(list->horizontalHeader()->sectionViewportPosition(kAccountColumn) + 10,
-                             list->horizontalHeader()->height() / 2));
-    EXPECT_EQ(Rows(list), listed);
+    // Clicked twice, the title would sort the rows one way and then the other.
+    for (int click = 0; click < 2; ++click) {
+        QTest::mouseClick(
+            list->horizontalHeader()->viewport(), Qt::LeftButton, {},
+            QPoint(list->horizontalHeader()->sectionViewportPosition(kAccountColumn) + 10,
+                   list->horizontalHeader()->height() / 2));
+        EXPECT_EQ(Rows(list), listed);
+    }
 
     PickCompany("全部");
     EXPECT_TRUE(list->selectedItems().isEmpty());
