@@ -66,5 +66,5 @@ void SaveEditedRecord(const EditorControls& editor, const std::string& recordId,
                       const std::function<void()>& refreshList);
 
 // The text of a multi-line box as it is stored: its lines joined by CR LF, as a Windows edit
-// box holds them, whatever else it has typed kept as it is.
+// box holds them; every other character stays as typed.
 QString MultiLineText(const QPlainTextEdit* box);
