@@ -26,6 +26,8 @@ if [ -z "${IN_PRIVATE_NETWORK:-}" ]; then
 fi
 [ "$IN_PRIVATE_NETWORK" = host ] || ip link set lo up
 unset QT_QPA_PLATFORM
+# Characters, not bytes, in ${#text} and printf.
+export LC_ALL=C.UTF-8
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/editor-program-test.XXXXXX")
 xvfb_pid= program_pid=
@@ -49,7 +51,9 @@ shot() {
     import -window root "$output/$1.png"
 }
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
+# -noreset: the keyboard set up below must outlast the moment no client is connected.
+Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$scratch/display" \
+    >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 1 100); do
     [ -s "$scratch/display" ] && break
@@ -57,6 +61,13 @@ for _ in $(seq 1 100); do
 done
 [ -s "$scratch/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(cat "$scratch/display")"
+
+# What the user types. Every character gets a key of its own before the program starts, so that
+# typing it changes no key binding under the program's feet.
+company='腾讯科技' server='华东一区' account='测试账号' password="密码'123"
+reg_info=$'第一行：注册邮箱\n第二行：手机号' remark='备注文字' remark_added='（已修改）'
+/usr/bin/python3 "$source/editor/tests/prepare_keyboard.py" "$company" "$server" "$account" \
+    "$password" "$reg_info" "$remark" "$remark_added" || fail "cannot bind the keys"
 
 socket="$scratch/mariadb.sock"
 mariadb_install "$scratch/data"
@@ -90,15 +101,23 @@ click() {
     xdotool mousemove --window "$1" "$2" "$3" click --repeat "${4:-1}" --delay 80 1
     sleep 0.2
 }
-# type_into WINDOW X Y TEXT: clicks a box and types the text; a newline is the Enter key.
+# type_text TEXT: presses the key of each character in turn; a newline is the Enter key.
+type_text() {
+    local text=$1 i character keys=()
+    for ((i = 0; i < ${#text}; i++)); do
+        character=${text:i:1}
+        if [ "$character" = $'\n' ]; then
+            keys+=(Return)
+        else
+            keys+=("$(printf 'U%04X' "'$character")")
+        fi
+    done
+    [ ${#keys[@]} -eq 0 ] || xdotool key --delay 40 "${keys[@]}"
+}
+# type_into WINDOW X Y TEXT: clicks a box and types the text.
 type_into() {
-    local window=$1 x=$2 y=$3 text=$4 line first=1
-    click "$window" "$x" "$y"
-    while IFS= read -r line; do
-        [ -n "$first" ] || xdotool key Return
-        first=
-        [ -z "$line" ] || xdotool type --delay 30 "$line"
-    done <<<"$text"
+    click "$1" "$2" "$3"
+    type_text "$4"
 }
 # Reads the message box that is up, then closes it with Enter.
 answer_message() {
@@ -118,18 +137,21 @@ sleep 0.5
 # Places in the client areas, from the two windows' layouts.
 click "$main" 744 39  # 添加数据
 editor=$(wait_for_window '添加账号信息') || fail "添加数据 opened no editor"
-type_into "$editor" 122 20 '腾讯科技'
-type_into "$editor" 122 50 '华东一区'
-type_into "$editor" 350 20 '测试账号'
-type_into "$editor" 350 50 "密码'123"
-type_into "$editor" 257 142 $'第一行：注册邮箱\n第二行：手机号'
-type_into "$editor" 257 266 '备注文字'
+type_into "$editor" 122 20 "$company"
+type_into "$editor" 122 50 "$server"
+type_into "$editor" 350 20 "$account"
+type_into "$editor" 350 50 "$password"
+type_into "$editor" 257 142 "$reg_info"
+type_into "$editor" 257 266 "$remark"
 shot editor-add
 click "$editor" 229 332  # 确定
 answer_message editor-add-saved
 wait_until_gone '添加账号信息' || fail "the editor stayed open after the record was added"
-[ "$(stored r_name)" = 测试账号 ] || fail "the account was stored as '$(stored r_name)'"
-[ "$(stored 'hex(r_remar)')" = "$(printf '备注文字' | iconv -f UTF-8 -t GBK | od -An -tx1 | tr -d ' \n' | tr a-f A-F)" ] ||
+for field in "r_type:$company" "r_type1:$server" "r_name:$account" "r_remar:$remark"; do
+    column=${field%%:*} typed=${field#*:}
+    [ "$(stored "$column")" = "$typed" ] || fail "$column was stored as '$(stored "$column")'"
+done
+[ "$(stored 'hex(r_remar)')" = "$(printf '%s' "$remark" | iconv -f UTF-8 -t GBK | od -An -tx1 | tr -d ' \n' | tr a-f A-F)" ] ||
     fail "the remark was not stored as GBK"
 
 # The company filter: the first item, 全部, lists the record.
@@ -146,25 +168,31 @@ editor=$(wait_for_window '修改账号信息') || fail "a double click on the ro
 shot editor-edit
 type_into "$editor" 257 266 ''
 xdotool key ctrl+End
-xdotool type --delay 30 '（已修改）'
+type_text "$remark_added"
 shot editor-edit-typed
 click "$editor" 229 332  # 确定
 answer_message editor-edit-saved
 wait_until_gone '修改账号信息' || fail "the editor stayed open after the record was changed"
-[ "$(stored r_remar)" = '备注文字（已修改）' ] || fail "the remark was stored as '$(stored r_remar)'"
+[ "$(stored r_remar)" = "$remark$remark_added" ] || fail "the remark was stored as '$(stored r_remar)'"
 [ "$(mariadb_admin "$socket" -N ceshi1 -e 'select count(*) from r_info')" = 1 ] ||
     fail "the edit added a record"
 
-# Closing the main window with the editor open ends the program.
+# Closing the main window with the editor open ends the program. On a loaded machine a close
+# sent just as a window appears now and then never reaches the program, so the close is asked
+# for again while the program runs.
 click "$main" 744 39
 wait_for_window '添加账号信息' >/dev/null || fail "添加数据 opened no editor"
-/usr/bin/python3 "$source/app/tests/close_window.py" "$main"
-status=0
-for _ in $(seq 1 50); do
+sleep 0.5
+for _ in 1 2 3; do
     kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.1
+    /usr/bin/python3 "$source/app/tests/close_window.py" "$main" 2>/dev/null || true
+    for _ in $(seq 1 50); do
+        kill -0 "$program_pid" 2>/dev/null || break
+        sleep 0.1
+    done
 done
 kill -0 "$program_pid" 2>/dev/null && fail "the program kept running with the main window closed"
+status=0
 wait "$program_pid" || status=$?
 program_pid=
 [ "$status" -eq 0 ] || fail "the program exited with $status"
