@@ -32,6 +32,8 @@ export LC_ALL=C.UTF-8
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/editor-program-test.XXXXXX")
 xvfb_pid= program_pid=
 cleanup() {
+    # Everything is stopped even when something is already gone: no exit on a failed kill.
+    set +e
     [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
     mariadb_stop
     if [ -n "$xvfb_pid" ]; then
