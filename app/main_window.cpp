@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
@@ -11,6 +12,7 @@
 #include "app/startup.h"
 #include "app/tab_control.h"
 #include "db/db.h"
+#include "editor/editor_window.h"
 #include "list/record_deletion.h"
 #include "ui/controls.h"
 #include "ui/date_box.h"
@@ -71,7 +73,11 @@ MainWindow::MainWindow(const ConnectionSettings& connection)
     RouteEvents();
 }
 
-MainWindow::~MainWindow() { DbClose(DbConnection); }
+MainWindow::~MainWindow() {
+    // The editor goes with the main window, so no save of it can reach the closed connection.
+    CloseEditor();
+    DbClose(DbConnection);
+}
 
 void MainWindow::LayOutAccountsPage(QWidget* page) {
     标签1 = PlaceLabel(page, "标签1", QStringLiteral("科技公司："), {4, 27, 70, 24});
@@ -132,9 +138,20 @@ void MainWindow::RouteEvents() {
     connect(日期框_结束日期, &DateBox::dateChangedByUser, this,
             [this] { ApplyDateRangeFilter(listControls_); });
 
+    // The editor gets the list to start an edit from and the company filter as its refresh.
+    const EditorLinks editorLinks{超级列表框_信息管理, [window = QPointer<MainWindow>(this)] {
+                                      if (window) {
+                                          ApplyCompanyFilter(window->listControls_);
+                                      }
+                                  }};
+    connect(按钮_添加数据, &QPushButton::clicked, this,
+            [editorLinks] { OpenEditorForAdd(editorLinks); });
+
     auto* listMouse = new MouseTap(超级列表框_信息管理->viewport());
     connect(listMouse, &MouseTap::rightButtonPressed, this,
             [this](const QPoint& pointer) { ShowListMenu(菜单, pointer); });
+    connect(listMouse, &MouseTap::doubleClicked, this,
+            [editorLinks] { OpenEditorForEdit(editorLinks); });
     connect(删除选中, &QAction::triggered, this, [this] { DeleteSelectedRecord(listControls_); });
 
     connect(按钮_清空数据, &QPushButton::clicked, this, [] { ClearAccountRecords(); });

@@ -103,30 +103,38 @@ void StatementLog::Clear() {
     EXPECT_TRUE(admin_.Run("truncate table mysql.general_log")) << admin_.Error();
 }
 
+namespace {
+
+// The log's table keeps a statement as UTF-8: it stores each byte that is not part of a valid
+// UTF-8 sequence, as most bytes of GBK text are, as the four characters \xHH, and the rest as
+// they came. Undone here; a statement that itself holds a backslash, 'x' and two hexadecimal
+// digits from 80 up would read back wrong, so tests do not send such text.
+std::string UndoLogEscapes(const std::string& logged) {
+    const auto hexValue = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    std::string bytes;
+    for (std::size_t i = 0; i < logged.size(); ++i) {
+        if (logged[i] == '\\' && i + 3 < logged.size() && logged[i + 1] == 'x' &&
+            hexValue(logged[i + 2]) >= 8 && hexValue(logged[i + 3]) >= 0) {
+            bytes += static_cast<char>(hexValue(logged[i + 2]) * 16 + hexValue(logged[i + 3]));
+            i += 3;
+        } else {
+            bytes += logged[i];
+        }
+    }
+    return bytes;
+}
+
+}  // namespace
+
 std::vector<std::string> StatementLog::ProgramStatements() {
-    // The log table's column is utf8mb3: the server keeps the bytes of a statement that read as
-    // UTF-8 and writes every other byte as the four characters \xHH. Read as text through a
-    // GBK session they would be converted once more, so the raw column is read and the escapes
-    // undone. (A statement that itself held the text \x and two hex digits would read wrong;
-    // none of the program's does.)
+    // Read as bytes: through the session's GBK the log's UTF-8 would be converted once more.
     std::vector<std::string> statements = admin_.Column(
         "select cast(argument as binary) from mysql.general_log where command_type='Query' and "
         "user_host like 'kobrit[kobrit]%'");
-    const auto hex = [](char c) {
-        return (c >= '0' && c <= '9') ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
-    };
     for (std::string& statement : statements) {
-        std::string bytes;
-        for (std::size_t i = 0; i < statement.size(); ++i) {
-            if (statement.compare(i, 2, "\\x") == 0 && i + 3 < statement.size() &&
-                hex(statement[i + 2]) >= 0 && hex(statement[i + 3]) >= 0) {
-                bytes += static_cast<char>(hex(statement[i + 2]) * 16 + hex(statement[i + 3]));
-                i += 3;
-            } else {
-                bytes += statement[i];
-            }
-        }
-        statement = std::move(bytes);
+        statement = UndoLogEscapes(statement);
     }
     return statements;
 }

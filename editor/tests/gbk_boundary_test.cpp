@@ -1,0 +1,145 @@
+// Where the database's GBK ends: whatever the editor takes from the user is stored and shown
+// back exactly, or not written at all. Nothing is ever turned into '?'.
+
+#include <QTest>
+#include <string>
+
+#include "editor/tests/editor_test_support.h"
+#include "ui/gbk_text.h"
+
+namespace {
+
+using editortest::AsShown;
+using editortest::Typed;
+using testsupport::Gbk;
+
+using GbkBoundaryTest = editortest::RecordsTest;
+
+const QString kUnsavable = QStringLiteral("保存失败：输入的内容含有无法保存的字符！");
+
+struct Boundary {
+    const char* name;
+    const char* utf8;
+    bool storable;
+};
+
+const Boundary kBoundaries[] = {
+    {"the first two-byte code, 81 40", "丂", true},
+    {"a trail byte 5C, the backslash", "昞", true},
+    {"a symbol, A1 A4", "·", true},
+    {"the first user-defined code, AA A1", "\xEE\x80\x80", true},
+    {"the last two-byte code, FE FE, user-defined", "\xEE\x93\x85", true},
+    {"the euro sign, the code page's lone 80", "€", false},
+    {"a private-use character the code page makes FF", "\xEF\xA3\xB5", false},
+    {"the no-break space", "\xC2\xA0", false},
+    {"the replacement character, shown for bytes GBK does not define", "\xEF\xBF\xBD", false},
+    {"Hangul", "한", false},
+    {"an emoji, outside the Basic Multilingual Plane", "😀", false},
+};
+
+TEST_F(GbkBoundaryTest, ACharacterIsEitherStoredAsItselfOrNothingIsWritten) {
+    ListAll();
+    for (const Boundary& b : kBoundaries) {
+        SCOPED_TRACE(b.name);
+        messages_.shown.clear();
+        const std::string text = std::string("a") + b.utf8 + "b";
+        const Typed typed{"腾讯", "一区", text, "密码", "注册", "备注" + text, QDate(2020, 4, 9)};
+        ClickAdd();
+        ASSERT_NE(Editor(), nullptr);
+        Type(typed);
+        const std::vector<std::string> before = Table();
+        testsupport::StatementLog log(admin_);
+        Confirm();
+
+        if (b.storable) {
+            ASSERT_EQ(messages_.shown, std::vector<QString>{QStringLiteral("添加信息成功！")});
+            const std::string id = admin_.Scalar("select max(r_id) from ceshi1.r_info");
+            EXPECT_EQ(Stored("r_name", id), Gbk(text));
+            EXPECT_EQ(Stored("r_remar", id), Gbk("备注" + text));
+            const int row = RowOf(id);
+            ASSERT_GE(row, 0);
+            EXPECT_EQ(List()->item(row, 3)->text(), QString::fromUtf8(text.c_str()));
+        } else {
+            EXPECT_EQ(messages_.shown, std::vector<QString>{kUnsavable});
+            EXPECT_TRUE(log.ProgramStatements().empty()) << "a statement was sent";
+            EXPECT_EQ(Table(), before);
+            ASSERT_NE(Editor(), nullptr) << "the editor stays open";
+            EXPECT_EQ(ShownInEditor(), AsShown(typed));
+            Editor()->close();
+        }
+    }
+}
+
+TEST_F(GbkBoundaryTest, AnEditWithACharacterGbkCannotHoldChangesNothing) {
+    ListAll();
+    DoubleClickRow(RowOf(first_));
+    ASSERT_NE(Editor(), nullptr);
+    InEditor<QPlainTextEdit>("编辑框_备注")->moveCursor(QTextCursor::End);
+    editortest::TypeKeys(InEditor<QPlainTextEdit>("编辑框_备注"), QStringLiteral("😀"));
+    const std::vector<std::string> before = Table();
+    Confirm();
+    EXPECT_EQ(messages_.shown, std::vector<QString>{kUnsavable});
+    EXPECT_EQ(Table(), before);
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_EQ(InEditor<QPlainTextEdit>("编辑框_备注")->toPlainText(), QStringLiteral("备注1😀"));
+}
+
+// Every character GBK holds, in one remark: the blank to DEL, then every two-byte code.
+TEST_F(GbkBoundaryTest, EveryCharacterGbkHoldsIsStoredAndShownAsItself) {
+    QString all;
+    std::string allGbk;
+    int twoByteCodes = 0;
+    for (char16_t unit = 0x20; unit != 0; ++unit) {
+        if (QChar::isSurrogate(unit)) {
+            continue;
+        }
+        std::string gbk;
+        if (ToGbk(QString(QChar(unit)), gbk)) {
+            all += QChar(unit);
+            allGbk += gbk;
+            twoByteCodes += gbk.size() == 2 ? 1 : 0;
+        }
+    }
+    ASSERT_EQ(twoByteCodes, 23940) << "GBK has 126 lead bytes times 190 trail bytes";
+
+    ListAll();
+    ClickAdd();
+    ASSERT_NE(Editor(), nullptr);
+    InEditor<QPlainTextEdit>("编辑框_备注")->setPlainText(all);
+    Confirm();
+    ASSERT_EQ(messages_.shown, std::vector<QString>{QStringLiteral("添加信息成功！")});
+    const std::string id = admin_.Scalar("select max(r_id) from ceshi1.r_info");
+    EXPECT_TRUE(Stored("r_remar", id) == allGbk) << "the stored bytes differ";
+    const int row = RowOf(id);
+    ASSERT_GE(row, 0);
+    EXPECT_TRUE(List()->item(row, 7)->text() == all) << "the listed text differs";
+}
+
+// The other side of the boundary: of the characters the GBK helper refuses, the server's own
+// conversion into its gbk has not one either.
+TEST(GbkBoundary, TheServerHasNoGbkCodeForAnyCharacterRefused) {
+    testsupport::AdminSession admin;
+    std::string utf8;
+    std::size_t refused = 0;
+    for (char32_t code = 1; code <= 0x10FFFF; code += code < 0x10000 ? 1 : 0x3FF) {
+        if (code >= 0xD800 && code <= 0xDFFF) {
+            continue;
+        }
+        const QString text = QString::fromUcs4(&code, 1);
+        std::string gbk;
+        if (text.isEmpty() || ToGbk(text, gbk)) {
+            continue;  // fromUcs4 drops a byte order mark
+        }
+        utf8 += text.toUtf8().toHex().toStdString();
+        ++refused;
+    }
+    ASSERT_GT(refused, 39000u);
+    const std::string converted =
+        admin.Scalar("select hex(convert(_utf8mb4 X'" + utf8 + "' using gbk))");
+    const std::size_t firstCode = converted.find_first_not_of("3F");
+    EXPECT_EQ(converted.size(), 2 * refused);
+    EXPECT_EQ(firstCode, std::string::npos)
+        << "the server converts a refused character, at byte " << firstCode / 2;
+}
+
+}  // namespace
