@@ -1,6 +1,7 @@
 #include "testsupport/gui.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -85,6 +86,11 @@ QStringList ColumnTexts(const QTableWidget* list, int column) {
         texts << (cell != nullptr ? cell->text() : QStringLiteral("<none>"));
     }
     return texts;
+}
+
+QString AccessibleName(QWidget* control) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+    return accessible != nullptr ? accessible->text(QAccessible::Name) : QString();
 }
 
 ConnectionSettings ToTestServer() {

@@ -68,6 +68,9 @@ std::vector<QStringList> Rows(const QTableWidget* list);
 // The texts of one column, top to bottom.
 QStringList ColumnTexts(const QTableWidget* list, int column);
 
+// The name a screen reader hears for the control.
+QString AccessibleName(QWidget* control);
+
 // The program's settings aimed at the private test server, or at a port nothing listens on.
 ConnectionSettings ToTestServer();
 ConnectionSettings ToNothing();

@@ -3,7 +3,6 @@
 
 #include "app/main_window.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -194,10 +193,7 @@ TEST_F(MainWindowTest, EveryControlHasAnAccessibleName) {
     testsupport::ResetAccountDatabase(admin);
     Open(ToTestServer());
     ASSERT_TRUE(messages_.shown.empty());
-    const auto nameOf = [](QWidget* control) {
-        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
-        return accessible != nullptr ? accessible->text(QAccessible::Name) : QString();
-    };
+    const auto nameOf = testsupport::AccessibleName;
     const struct {
         const char* control;
         const char* name;

@@ -63,7 +63,7 @@ TEST_F(EditorWindowTest, ItsControlsSitWhereTheLayoutPutsThem) {
         ASSERT_NE(control, nullptr);
         EXPECT_EQ(control->parentWidget(), editor);
         EXPECT_EQ(control->geometry(), placement.rect);
-        EXPECT_FALSE(control->accessibleName().isEmpty());
+        EXPECT_FALSE(testsupport::AccessibleName(control).isEmpty());
         if (placement.text != nullptr) {
             const QString text = qobject_cast<QLabel*>(control)
                                      ? qobject_cast<QLabel*>(control)->text()
