@@ -93,9 +93,11 @@ QString AccessibleName(QWidget* control) {
     return accessible != nullptr ? accessible->text(QAccessible::Name) : QString();
 }
 
-ConnectionSettings ToTestServer() {
+ConnectionSettings ToTestServer() { return ToServerAt(ServerPort()); }
+
+ConnectionSettings ToServerAt(int port) {
     ConnectionSettings settings = BuiltInConnection();
-    settings.port = ServerPort();
+    settings.port = port;
     return settings;
 }
 
@@ -115,6 +117,11 @@ void DestroyWindow(QPointer<QWidget> window) {
     delete window.data();
 }
 
+SignedInTest::SignedInTest() : SignedInTest(ServerPort(), ServerSocket()) {}
+
+SignedInTest::SignedInTest(int port, const std::string& socket)
+    : serverPort_(port), admin_(socket) {}
+
 void SignedInTest::SetUp() {
     ResetAccountDatabase(admin_);
     OpenMainWindow();
@@ -127,7 +134,7 @@ void SignedInTest::TearDown() {
 }
 
 void SignedInTest::OpenMainWindow() {
-    window_ = new MainWindow(ToTestServer());
+    window_ = new MainWindow(ToServerAt(serverPort_));
     window_->show();
     window_->Start();
     ASSERT_NE(DbConnection, nullptr);

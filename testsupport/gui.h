@@ -71,8 +71,10 @@ QStringList ColumnTexts(const QTableWidget* list, int column);
 // The name a screen reader hears for the control.
 QString AccessibleName(QWidget* control);
 
-// The program's settings aimed at the private test server, or at a port nothing listens on.
+// The program's settings aimed at the private test server, at another port of this machine,
+// or at a port nothing listens on.
 ConnectionSettings ToTestServer();
+ConnectionSettings ToServerAt(int port);
 ConnectionSettings ToNothing();
 
 // Closes and destroys a window if it still exists.
@@ -82,6 +84,11 @@ void DestroyWindow(QPointer<QWidget> window);
 // recorded. The database connection is closed and forgotten at the end of each test.
 class SignedInTest : public ::testing::Test {
   protected:
+    // On the test server that scripts/test shares among the tests.
+    SignedInTest();
+    // On another server: the program connects to `port`, the administrator over `socket`.
+    SignedInTest(int port, const std::string& socket);
+
     void SetUp() override;
     void TearDown() override;
 
@@ -111,6 +118,7 @@ class SignedInTest : public ::testing::Test {
         return testsupport::Find<Control>(window_.data(), name);
     }
 
+    int serverPort_;
     AdminSession admin_;
     MessageRecorder messages_;
     QPointer<MainWindow> window_;

@@ -34,17 +34,26 @@ DbHandle OpenAsProgram(const std::string& database) {
     return DbOpen("127.0.0.1", "kobrit", "kobrit", database, ServerPort());
 }
 
-AdminSession::AdminSession() : mysql_(mysql_init(nullptr)) {
+AdminSession::AdminSession() : AdminSession(ServerSocket()) {}
+
+AdminSession::AdminSession(const std::string& socket) : socket_(socket) { Connect(); }
+
+AdminSession::~AdminSession() { mysql_close(mysql_); }
+
+void AdminSession::Connect() {
+    mysql_ = mysql_init(nullptr);
     mysql_options(mysql_, MYSQL_SET_CHARSET_NAME, "gbk");
-    const std::string socket = ServerSocket();
-    if (mysql_real_connect(mysql_, "localhost", "root", "", nullptr, 0, socket.c_str(),
+    if (mysql_real_connect(mysql_, "localhost", "root", "", nullptr, 0, socket_.c_str(),
                            CLIENT_MULTI_STATEMENTS) == nullptr) {
-        ADD_FAILURE() << "cannot reach the test server as root over " << socket << ": "
+        ADD_FAILURE() << "cannot reach the test server as root over " << socket_ << ": "
                       << mysql_error(mysql_);
     }
 }
 
-AdminSession::~AdminSession() { mysql_close(mysql_); }
+void AdminSession::Reconnect() {
+    mysql_close(mysql_);
+    Connect();
+}
 
 bool AdminSession::Run(const std::string& statements) {
     if (mysql_real_query(mysql_, statements.data(), statements.size()) != 0) {
@@ -88,7 +97,8 @@ std::string AdminSession::Scalar(const std::string& query) {
 std::string AdminSession::Error() const { return mysql_error(mysql_); }
 
 std::size_t AdminSession::Escape(const std::string& text, char* out) {
-    return mysql_real_escape_string(mysql_, out, text.data(), static_cast<unsigned long>(text.size()));
+    return mysql_real_escape_string(mysql_, out, text.data(),
+                                    static_cast<unsigned long>(text.size()));
 }
 
 StatementLog::StatementLog(AdminSession& admin) : admin_(admin) {

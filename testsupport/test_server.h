@@ -26,7 +26,10 @@ DbHandle OpenAsProgram(const std::string& database = "ceshi1");
 // root over the socket, GBK, several statements per call allowed.
 class AdminSession {
   public:
+    // On the shared test server.
     AdminSession();
+    // On the server behind `socket`.
+    explicit AdminSession(const std::string& socket);
     ~AdminSession();
     AdminSession(const AdminSession&) = delete;
     AdminSession& operator=(const AdminSession&) = delete;
@@ -42,8 +45,13 @@ class AdminSession {
     // Escapes `text` into `out` (room for 2 * size + 1 bytes) as the body of a GBK string
     // literal; returns the escaped length.
     std::size_t Escape(const std::string& text, char* out);
+    // A new session on the same socket, for after the server has been restarted.
+    void Reconnect();
 
   private:
+    void Connect();
+
+    std::string socket_;
     st_mysql* mysql_ = nullptr;
 };
 

@@ -52,6 +52,8 @@ void PickFromList(QComboBox* combo, int index);
 
 class EditorTest : public testsupport::SignedInTest {
   protected:
+    using SignedInTest::SignedInTest;
+
     void TearDown() override;
 
     QTableWidget* List() { return Find<QTableWidget>("超级列表框_信息管理"); }
@@ -89,6 +91,8 @@ class EditorTest : public testsupport::SignedInTest {
 // company filter lists their companies.
 class RecordsTest : public EditorTest {
   protected:
+    using EditorTest::EditorTest;
+
     void SetUp() override;
 
     std::string first_;  // 腾讯, 一区, 账号1, 密码1, 注册 CR LF 信息, 2015-03-07, 备注1
