@@ -10,8 +10,10 @@
 
 struct DbLink {
     MYSQL* mysql = nullptr;  // 0 once closed
-    // The last statement was refused before it reached the server; it reads as failed.
-    bool lastRefused = false;
+    // The last statement failed: refused before it was sent, rejected by the server, or lost
+    // with the connection. The library keeps the count of the statement before when no answer
+    // came at all, so the layer remembers the failure itself.
+    bool lastFailed = false;
     // The last statement produced a result that nobody has taken yet.
     bool resultPending = false;
 };
@@ -134,18 +136,19 @@ bool DbExecute(DbHandle connection, const std::string& statement) {
         mysql_free_result(mysql_store_result(mysql));
         connection->resultPending = false;
     }
-    connection->lastRefused = statement.empty();
-    if (connection->lastRefused) {
+    if (statement.empty()) {
+        connection->lastFailed = true;
         return false;
     }
     const bool ran = mysql_real_query(mysql, statement.data(), statement.size()) == 0;
+    connection->lastFailed = !ran;
     connection->resultPending = ran && mysql_field_count(mysql) > 0;
     return ran;
 }
 
 DbResultHandle DbStoreResult(DbHandle connection) {
     MYSQL* mysql = OpenClient(connection);
-    if (mysql == nullptr || connection->lastRefused) {
+    if (mysql == nullptr || connection->lastFailed) {
         return nullptr;
     }
     connection->resultPending = false;
@@ -202,7 +205,7 @@ std::int64_t DbAffectedRows(DbHandle connection) {
     if (mysql == nullptr) {
         return 0;
     }
-    if (connection->lastRefused) {
+    if (connection->lastFailed) {
         return -1;
     }
     return static_cast<std::int64_t>(mysql_affected_rows(mysql));

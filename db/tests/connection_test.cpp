@@ -206,6 +206,42 @@ TEST_F(ConnectionTest, AnEmptyStatementIsRefusedAndCountsAsFailed) {
     EXPECT_EQ(DbAffectedRows(DbConnection), 0);
 }
 
+// A statement that never reaches the server, because the connection was lost and no new one is
+// let in, counts as failed: the count of the statement before it must not show through, or a
+// writer would report a write that did not happen.
+TEST_F(ConnectionTest, AStatementLostWithTheConnectionCountsAsFailed) {
+    const struct {
+        const char* name;
+        const char* before;
+        bool readResult;
+    } cases[] = {
+        {"after two rows were read", "select r_id from r_info", true},
+        {"after two rows were changed", "update r_info set r_type=concat(r_type,'x')", false},
+    };
+    for (const auto& last : cases) {
+        SCOPED_TRACE(last.name);
+        testsupport::ResetAccountDatabase(admin_);
+        ADMIN_RUN(admin_,
+                  "insert into ceshi1.r_info(r_user,r_type) values('admin','a'),('admin','b')");
+        DbClose(DbConnection);
+        DbConnection = OpenAsProgram();
+        ASSERT_TRUE(DbExecute(DbConnection, last.before));
+        if (last.readResult) {
+            DbFreeResult(DbStoreResult(DbConnection));
+        }
+        ASSERT_EQ(DbAffectedRows(DbConnection), 2);
+
+        const std::string id =
+            admin_.Scalar("select id from information_schema.processlist where user='kobrit'");
+        ADMIN_RUN(admin_, "alter user 'kobrit'@'127.0.0.1' account lock");
+        ADMIN_RUN(admin_, "kill connection " + id);
+        EXPECT_FALSE(DbExecute(DbConnection, "delete from r_info"));
+        EXPECT_EQ(DbAffectedRows(DbConnection), -1);
+        EXPECT_EQ(DbStoreResult(DbConnection), nullptr);
+        EXPECT_EQ(admin_.Count("select count(*) from ceshi1.r_info"), 2);
+    }
+}
+
 TEST_F(ConnectionTest, TheConversationIsGbkWithoutSetNames) {
     Query("select @@character_set_client as c, @@character_set_results as r");
     std::string client, results;
