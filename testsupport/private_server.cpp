@@ -74,9 +74,9 @@ PrivateServer::PrivateServer() {
                          "from";
         return;
     }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                          "/accounts-private-server.XXXXXX";
+    // Beside the pristine copy, in the folder scripts/test removes: what a test that died left
+    // behind goes with it.
+    std::string pattern = fs::path(source).parent_path().string() + "/private-server.XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
         ADD_FAILURE() << "cannot make a folder for the private server from " << pattern;
         return;

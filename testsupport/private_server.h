@@ -2,8 +2,8 @@
 // A MariaDB server of one test's own, for tests that restart, stop or kill the server under a
 // running program without disturbing the server the other tests share. It starts from a copy of
 // the pristine data folder that scripts/test prepares (ACCOUNTS_TEST_DB_TEMPLATE), listens on
-// 127.0.0.1 on a port of its own and on a socket in its own folder, and goes with the object,
-// or with the test process if that dies first.
+// 127.0.0.1 on a port of its own and on a socket in its own folder beside that copy, and goes
+// with the object, or with the test process if that dies first.
 
 #include <string>
 

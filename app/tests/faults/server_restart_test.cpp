@@ -38,7 +38,7 @@ TEST_F(ServerRestartTest, FiltersWorkAgainAfterARestartBetweenThem) {
     RestartServer();
     PickServer("三区");
     EXPECT_EQ(SortedAccounts(), QStringList({"账号3"}));
-    EXPECT_EQ(List()->item(0, kRegInfoColumn)->text(), QStringLiteral("注册3"));
+    EXPECT_EQ(ColumnTexts(List(), kRegInfoColumn), QStringList({"注册3"}));
     EXPECT_TRUE(messages_.shown.empty());
 }
 
