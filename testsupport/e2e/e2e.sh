@@ -52,6 +52,10 @@ e2e_begin() {
     export LC_ALL=C.UTF-8
     mkdir -p "$E2E_OUTPUT"
     E2E_SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/$E2E_NAME.XXXXXX")
+    # Process numbers in a namespace of their own repeat those of other runs: files that the
+    # server names after its process number must not meet theirs in a shared /tmp.
+    mkdir "$E2E_SCRATCH/tmp"
+    export TMPDIR=$E2E_SCRATCH/tmp
     trap e2e_cleanup EXIT
     # Signals end the harness through its exit, and so through the clean-up, also where it is
     # the first process of its process namespace, which ignores signals it has no handler for.
