@@ -180,7 +180,10 @@ expect_rows "$(listed "and r_type='$first_company' and r_type1=$(literal "$first
 shot session-server
 
 # By date range: the start date alone lists nothing anew; the end date lists the range.
+server_rows=$(main_rows)
 enter_date "$main" 417 39 'spin button:开始日期：' 2016-01-01
+# A reload would have run within the change the box now shows.
+[ "$(main_rows)" = "$server_rows" ] || fail "a change of the start date alone reloaded the list"
 enter_date "$main" 603 39 'spin button:结束日期：' 2019-12-31
 expect_rows "$(listed "and r_date between '2016-01-01' and '2019-12-31'")" "the date range"
 shot session-date-range
