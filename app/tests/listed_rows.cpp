@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cipher/field_cipher.h"
@@ -39,27 +40,14 @@ bool FromHex(const std::string& hex, std::string& bytes) {
     return isHex;
 }
 
-std::string Escaped(const QString& text) {
-    QString out;
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-            case '\\':
-                out += QStringLiteral("\\\\");
-                break;
-            case '\t':
-                out += QStringLiteral("\\t");
-                break;
-            case '\n':
-                out += QStringLiteral("\\n");
-                break;
-            case '\r':
-                out += QStringLiteral("\\r");
-                break;
-            default:
-                out += c;
-        }
+std::string Escaped(QString text) {
+    // The backslash first, so that those written for the others stay single.
+    const std::pair<const char*, const char*> escapes[] = {
+        {"\\", "\\\\"}, {"\t", "\\t"}, {"\n", "\\n"}, {"\r", "\\r"}};
+    for (const auto& [plain, written] : escapes) {
+        text.replace(QLatin1String(plain), QLatin1String(written));
     }
-    return out.toStdString();
+    return text.toStdString();
 }
 
 std::vector<std::string> Split(const std::string& line) {
