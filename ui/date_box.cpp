@@ -2,6 +2,8 @@
 
 #include <QCalendarWidget>
 #include <QEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 
 namespace {
 
@@ -32,6 +34,17 @@ DateBox::DateBox(QWidget* parent) : QDateEdit(QDate::currentDate(), parent) {
     // Made now rather than on first use, so the calendar exists whenever it is asked about.
     setCalendarWidget(new QCalendarWidget(this));
     connect(this, &QDateEdit::dateChanged, this, &DateBox::OnDateChanged);
+    lineEdit()->installEventFilter(this);
+}
+
+bool DateBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        !lineEdit()->hasSelectedText()) {
+        // By now the press has put the text cursor into the part that was clicked.
+        setSelectedSection(currentSection());
+    }
+    return QDateEdit::eventFilter(watched, event);
 }
 
 bool DateBox::event(QEvent* event) {

@@ -18,6 +18,10 @@ class DateBox : public QDateEdit {
 
   protected:
     bool event(QEvent* event) override;
+    // A click in the text selects the part under the pointer (year, month or day), so that what
+    // the user types next replaces it, as in the date picker of Windows. Qt's own box only puts
+    // the text cursor there, and digits typed into a full part are then refused.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void OnDateChanged(const QDate& date);

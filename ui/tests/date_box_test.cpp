@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCalendarWidget>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -47,6 +48,36 @@ TEST_F(DateBoxTest, KeysAndTheWheelAreTheUsers) {
     QTest::keyClick(&box_, Qt::Key_Down);
     EXPECT_EQ(byUser_.count(), 2);
     EXPECT_EQ(box_.date(), QDate(2020, 4, 9));
+}
+
+// The user clicks into a part of the date and types its new digits over it.
+TEST_F(DateBoxTest, AClickSelectsThePartThatTheDigitsTypedNextReplace) {
+    struct Case {
+        int characterClicked;  // in "2020-04-09"
+        const char* typed;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {1, "2018", "2018-04-09"},
+        {2, "1999", "1999-04-09"},
+        {6, "11", "2020-11-09"},
+        {9, "25", "2020-04-25"},
+    };
+    auto* text = box_.findChild<QLineEdit*>();
+    ASSERT_NE(text, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        box_.setDate(QDate(2020, 4, 9));
+        text->setCursorPosition(c.characterClicked);
+        const QPoint place =
+            text->inputMethodQuery(Qt::ImCursorRectangle).toRect().center() + QPoint(2, 0);
+        text->setCursorPosition(0);
+        const int changesBefore = byUser_.count();
+        QTest::mouseClick(text, Qt::LeftButton, {}, place);
+        QTest::keyClicks(&box_, QString::fromLatin1(c.typed));
+        EXPECT_EQ(box_.text().toStdString(), c.expected);
+        EXPECT_GT(byUser_.count(), changesBefore);
+    }
 }
 
 TEST_F(DateBoxTest, APickInTheCalendarIsTheUsers) {
