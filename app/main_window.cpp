@@ -89,6 +89,11 @@ void MainWindow::LayOutAccountsPage(QWidget* page) {
     标签29 = PlaceLabel(page, "标签29", QStringLiteral("结束日期："), {513, 27, 70, 24});
     日期框_结束日期 = PlaceDateBox(page, "日期框_结束日期", 标签29->text(), {587, 27, 110, 24});
     按钮_添加数据 = PlaceButton(page, "按钮_添加数据", QStringLiteral("添加数据"), {700, 27, 88, 24});
+    for (const auto& [label, control] :
+         {std::pair<QLabel*, QWidget*>{标签1, 组合框_科技公司}, {标签2, 组合框_服务器},
+          {标签28, 日期框_开始日期}, {标签29, 日期框_结束日期}}) {
+        LabelControl(label, control);
+    }
     超级列表框_信息管理 = new QTableWidget(page);
     PlaceControl(超级列表框_信息管理, "超级列表框_信息管理", QStringLiteral("信息管理"),
                  {2, 57, 790, 497});

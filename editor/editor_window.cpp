@@ -123,6 +123,15 @@ void EditorWindow::LayOut() {
     标签7 = PlaceLabel(this, "标签7", QStringLiteral("注册时间："), {2, 320, 70, 24});
     controls_.日期框_注册时间 =
         PlaceDateBox(this, "日期框_注册时间", 标签7->text(), {74, 320, 110, 24});
+    for (const auto& [label, control] : {std::pair<QLabel*, QWidget*>{标签1, controls_.组合框_科技公司},
+                                         {标签2, controls_.组合框_服务器},
+                                         {标签3, controls_.编辑框_账号},
+                                         {标签4, controls_.编辑框_密码},
+                                         {标签5, controls_.编辑框_注册信息},
+                                         {标签6, controls_.编辑框_备注},
+                                         {标签7, controls_.日期框_注册时间}}) {
+        LabelControl(label, control);
+    }
     按钮_确定 = PlaceButton(this, "按钮_确定", QStringLiteral("确定"), {192, 320, 75, 24});
     按钮_重置 = PlaceButton(this, "按钮_重置", QStringLiteral("重置"), {273, 320, 75, 24});
     按钮_取消 = PlaceButton(this, "按钮_取消", QStringLiteral("取消"), {356, 320, 75, 24});

@@ -93,6 +93,19 @@ QString AccessibleName(QWidget* control) {
     return accessible != nullptr ? accessible->text(QAccessible::Name) : QString();
 }
 
+QWidget* AccessibleLabel(QWidget* control) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+    if (accessible == nullptr) {
+        return nullptr;
+    }
+    for (const auto& [other, relation] : accessible->relations(QAccessible::Label)) {
+        if (other != nullptr && other->object() != nullptr) {
+            return qobject_cast<QWidget*>(other->object());
+        }
+    }
+    return nullptr;
+}
+
 ConnectionSettings ToTestServer() { return ToServerAt(ServerPort()); }
 
 ConnectionSettings ToServerAt(int port) {

@@ -70,6 +70,8 @@ QStringList ColumnTexts(const QTableWidget* list, int column);
 
 // The name a screen reader hears for the control.
 QString AccessibleName(QWidget* control);
+// The widget a screen reader announces as the control's label, if any.
+QWidget* AccessibleLabel(QWidget* control);
 
 // The program's settings aimed at the private test server, at another port of this machine,
 // or at a port nothing listens on.

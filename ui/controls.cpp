@@ -22,6 +22,11 @@ QLabel* PlaceLabel(QWidget* parent, const char* name, const QString& text, const
     return label;
 }
 
+void LabelControl(QLabel* label, QWidget* control) {
+    label->setBuddy(control);
+    control->setAccessibleName(label->text());
+}
+
 QPushButton* PlaceButton(QWidget* parent, const char* name, const QString& text,
                          const Place& place) {
     auto* button = new QPushButton(text, parent);

@@ -27,6 +27,10 @@ void PlaceControl(QWidget* control, const char* name, const QString& accessibleN
 QLabel* PlaceLabel(QWidget* parent, const char* name, const QString& text, const Place& place);
 QPushButton* PlaceButton(QWidget* parent, const char* name, const QString& text,
                          const Place& place);
+// Makes `label` the label of `control`: its buddy, which screen readers that go by relations
+// (as on Linux) announce with the control, and its accessible name.
+void LabelControl(QLabel* label, QWidget* control);
+
 // A combo box that either only picks from its list or also takes typed text.
 QComboBox* PlaceComboBox(QWidget* parent, const char* name, const QString& accessibleName,
                          bool editable, const Place& place);

@@ -1,5 +1,7 @@
 #include "ui/message_box.h"
 
+#include <QAbstractButton>
+#include <QIcon>
 #include <QMessageBox>
 
 namespace {
@@ -18,6 +20,10 @@ void ShowMessage(const QString& text) {
     }
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("温馨提示！"), text, QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
+    // The one button reads as it does on a Chinese desktop, without the style's icon on it.
+    QAbstractButton* ok = box.button(QMessageBox::Ok);
+    ok->setText(QStringLiteral("确定"));
+    ok->setIcon(QIcon());
     box.exec();
 }
 

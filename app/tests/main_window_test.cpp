@@ -215,6 +215,15 @@ TEST_F(MainWindowTest, EveryControlHasAnAccessibleName) {
         SCOPED_TRACE(control.control);
         EXPECT_EQ(nameOf(Find<QWidget>(window_, control.control)), QString::fromUtf8(control.name));
     }
+    // Where names go by the text shown, the label beside a box is announced with it.
+    for (const auto& [label, control] : {std::pair{"标签1", "组合框_科技公司"},
+                                         {"标签2", "组合框_服务器"},
+                                         {"标签28", "日期框_开始日期"},
+                                         {"标签29", "日期框_结束日期"}}) {
+        SCOPED_TRACE(control);
+        EXPECT_EQ(testsupport::AccessibleLabel(Find<QWidget>(window_, control)),
+                  Find<QWidget>(window_, label));
+    }
     // The rest have names of their own; none may be without one.
     for (QWidget* control : window_->findChildren<QWidget*>()) {
         if (control->objectName().isEmpty() || control->objectName().startsWith("qt_")) {

@@ -72,6 +72,16 @@ TEST_F(EditorWindowTest, ItsControlsSitWhereTheLayoutPutsThem) {
         }
     }
 
+    // Each box is announced with the label beside it.
+    for (const auto& [label, control] :
+         {std::pair{"标签1", "组合框_科技公司"}, {"标签2", "组合框_服务器"},
+          {"标签3", "编辑框_账号"}, {"标签4", "编辑框_密码"}, {"标签5", "编辑框_注册信息"},
+          {"标签6", "编辑框_备注"}, {"标签7", "日期框_注册时间"}}) {
+        SCOPED_TRACE(control);
+        EXPECT_EQ(testsupport::AccessibleLabel(InEditor<QWidget>(control)),
+                  InEditor<QWidget>(label));
+    }
+
     for (QComboBox* combo : {Companies(), Servers()}) {
         SCOPED_TRACE(combo->objectName().toStdString());
         EXPECT_TRUE(combo->isEditable());
