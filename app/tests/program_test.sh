@@ -31,14 +31,23 @@ unset QT_QPA_PLATFORM
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/program-test.XXXXXX")
 xvfb_pid= program_pid=
+# Runs on every exit. Its own failures (a program that has already ended, one that ends by
+# the signal and makes wait give 143) must neither cut it short under set -e nor replace the
+# test's exit status, so it works without -e and ends with the status it was called with.
 cleanup() {
-    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
+    local status=$?
+    set +e
+    if [ -n "$program_pid" ]; then
+        kill "$program_pid" 2>/dev/null
+        wait "$program_pid" 2>/dev/null
+    fi
     mariadb_stop
     if [ -n "$xvfb_pid" ]; then
         kill "$xvfb_pid" 2>/dev/null
         wait "$xvfb_pid" 2>/dev/null
     fi
     rm -rf "$scratch"
+    exit "$status"
 }
 trap cleanup EXIT
 fail() {
