@@ -5,6 +5,7 @@
 #include <QStringEncoder>
 #include <cstdio>
 
+#include "cipher/byte_string.h"
 #include "signin/signin.h"
 
 int main(int argc, char** argv) {
@@ -13,6 +14,12 @@ int main(int argc, char** argv) {
     if (arguments.size() != 2) {
         std::fprintf(stderr, "usage: accounts-digest PASSWORD\n");
         return 2;
+    }
+    if (!Md5Available()) {
+        std::fprintf(stderr,
+                     "accounts-digest: MD5 is not available from OpenSSL; no digest can be "
+                     "computed\n");
+        return 1;
     }
     QStringEncoder toGbk("GBK");
     const QByteArray password = toGbk.encode(arguments.at(1));
