@@ -37,6 +37,7 @@ xvfb_pid= program_pid=
 cleanup() {
     local status=$?
     set +e
+    trap '' HUP INT TERM  # a second signal must not cut the clean-up short
     if [ -n "$program_pid" ]; then
         kill "$program_pid" 2>/dev/null
         wait "$program_pid" 2>/dev/null
@@ -50,6 +51,10 @@ cleanup() {
     exit "$status"
 }
 trap cleanup EXIT
+# A signal ends the script through the clean-up too, with the status a shell gives for it.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 fail() {
     echo "FAIL: $*" >&2
     import -window root "$output/$mode-failure.png" 2>/dev/null || true
