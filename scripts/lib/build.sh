@@ -1,8 +1,10 @@
-# Configures and builds the project in build/. Sourced by scripts/test and scripts/run.
+# Configures and builds the project, in build/ unless BUILD_DIR names another tree, as
+# RelWithDebInfo unless BUILD_TYPE names another build type. Sourced by scripts/test and
+# scripts/run.
 
 build_project() {
-    local jobs
+    local jobs dir=${BUILD_DIR:-build}
     jobs=$(nproc 2>/dev/null || echo 2)
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build build --parallel "$jobs" ${BUILD_TARGET:+--target "$BUILD_TARGET"}
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
+    cmake --build "$dir" --parallel "$jobs" ${BUILD_TARGET:+--target "$BUILD_TARGET"}
 }
