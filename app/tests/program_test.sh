@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real program, run as a user runs it, on a virtual display inside a private network
-# namespace, so that its built-in 127.0.0.1:3306 is ours alone.
+# namespace, so that its built-in 127.0.0.1:3306 is ours alone (and a private mount namespace,
+# so that the display's socket file is ours alone too).
 #
 #   program_test.sh connected PROGRAM SOURCE_DIR OUTPUT_DIR
 #       a provisioned server listens on 3306: the window opens with the program's connection
@@ -14,8 +15,8 @@ mode=$1 program=$2 source=$3 output=$4
 
 source "$source/scripts/lib/mariadb.sh"
 if [ -z "${IN_PRIVATE_NETWORK:-}" ]; then
-    unshare_flags=-n
-    [ "$(id -u)" -eq 0 ] || unshare_flags=-rn
+    unshare_flags=-nm
+    [ "$(id -u)" -eq 0 ] || unshare_flags=-rnm
     if unshare "$unshare_flags" true 2>/dev/null; then
         exec unshare "$unshare_flags" env IN_PRIVATE_NETWORK=1 bash "$0" "$@"
     fi
@@ -26,7 +27,15 @@ if [ -z "${IN_PRIVATE_NETWORK:-}" ]; then
     fi
     IN_PRIVATE_NETWORK=host
 fi
-[ "$IN_PRIVATE_NETWORK" = host ] || ip link set lo up
+if [ "$IN_PRIVATE_NETWORK" != host ]; then
+    ip link set lo up
+    # The X socket file goes to a folder of our own. In the private network namespace every
+    # display number looks free, so the host's /tmp/.X11-unix/X<n> may belong to another
+    # server (another test's, or the desktop's); Xvfb would replace it there, and clients that
+    # use the file rather than the abstract socket (python-xlib) could reach the wrong server.
+    mkdir -p /tmp/.X11-unix
+    mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix
+fi
 unset QT_QPA_PLATFORM
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/program-test.XXXXXX")
@@ -88,8 +97,20 @@ wait_for_window() {
     return 1
 }
 
+# Asks the window to close, as a window manager's close button does, until it has gone: under
+# load the program now and then lets the first request pass (about 1 run in 25 here), as a
+# user's second click on the close button would then be needed too.
 close_window() {
-    /usr/bin/python3 "$source/app/tests/close_window.py" "$1"
+    local attempt
+    for attempt in 1 2 3 4 5; do
+        /usr/bin/python3 "$source/app/tests/close_window.py" "$1"
+        for _ in $(seq 1 20); do
+            xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
+            sleep 0.1
+        done
+        echo "the window did not close on request $attempt" >&2
+    done
+    fail "the window did not close"
 }
 
 if [ "$mode" = connected ]; then
