@@ -123,6 +123,23 @@ EVP_MD_CTX* Md5Context() {
 
 constexpr std::size_t kMd5Size = 16;
 
+// The digest text of the bytes written to out[0..31]; false, with out untouched, when the
+// crypto library gives no MD5.
+bool TryMd5HexUpper(const void* data, std::size_t size, char* out) {
+    std::uint8_t digest[EVP_MAX_MD_SIZE];
+    unsigned int digestSize = 0;
+    const EVP_MD* md = Md5Algorithm();
+    EVP_MD_CTX* ctx = Md5Context();
+    const bool done = md != nullptr && ctx != nullptr &&
+                      EVP_DigestInit_ex2(ctx, md, nullptr) == 1 &&
+                      EVP_DigestUpdate(ctx, data, size) == 1 &&
+                      EVP_DigestFinal_ex(ctx, digest, &digestSize) == 1 && digestSize == kMd5Size;
+    if (done) {
+        WriteHex(digest, kMd5Size, out);
+    }
+    return done;
+}
+
 std::uint32_t ReadTimeStampCounter() {
 #if defined(ACCOUNTS_HAVE_TSC)
     return static_cast<std::uint32_t>(__rdtsc());
@@ -212,21 +229,22 @@ std::string Md5HexUpper(const ByteString& bytes) {
 }
 
 void Md5HexUpperInto(const void* data, std::size_t size, char* out) {
-    std::uint8_t digest[EVP_MAX_MD_SIZE];
-    unsigned int digestSize = 0;
-    const EVP_MD* md = Md5Algorithm();
-    EVP_MD_CTX* ctx = Md5Context();
-    const bool done = md != nullptr && ctx != nullptr &&
-                      EVP_DigestInit_ex2(ctx, md, nullptr) == 1 &&
-                      EVP_DigestUpdate(ctx, data, size) == 1 &&
-                      EVP_DigestFinal_ex(ctx, digest, &digestSize) == 1 && digestSize == kMd5Size;
-    if (!done) {
+    if (!TryMd5HexUpper(data, size, out)) {
         // Only a crypto library without MD5 gets here; both cipher directions then see the
         // same all-zero digest text, so fields stay readable.
         std::memset(out, '0', 2 * kMd5Size);
-        return;
     }
-    WriteHex(digest, kMd5Size, out);
+}
+
+bool Md5Available() {
+    // The fetch happens once per process, so one digest tells for the whole run; the digest
+    // of the empty message must also be the right one.
+    static const bool available = [] {
+        char text[2 * kMd5Size];
+        return TryMd5HexUpper("", 0, text) &&
+               std::memcmp(text, "D41D8CD98F00B204E9800998ECF8427E", sizeof text) == 0;
+    }();
+    return available;
 }
 
 std::int32_t HexDigitValue(const std::string& text) {

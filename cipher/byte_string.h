@@ -35,7 +35,11 @@ std::string BytesToHex(const ByteString& bytes);
 std::uint32_t Crc32OfBytes(const ByteString& bytes);
 std::string Md5HexUpper(const ByteString& bytes);
 // The same digest text written to out[0..31], for loops that must not allocate per step.
+// Without MD5 from the crypto library (see Md5Available) both write 32 '0' characters.
 void Md5HexUpperInto(const void* data, std::size_t size, char* out);
+// Whether the crypto library gives MD5 in this process, so that the digests above are real.
+// Callers for whom a digest of zeros would be wrong ask this first.
+bool Md5Available();
 std::int32_t HexDigitValue(const std::string& text);
 void SwapBytes(ByteString& bytes, long long a, long long b);
 ByteString XorWithFirstByte(const ByteString& data, const ByteString& mask);

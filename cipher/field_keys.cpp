@@ -1,5 +1,7 @@
 // The key texts of the two enciphered columns, as their exact GBK bytes. The readable text
-// of each stands above it, line by line; the lines are joined by CR LF.
+// of each stands above it, line by line, indented by three blanks; the lines are joined by
+// CR LF. tests/field_keys_test.cpp reads those comment lines and checks that the bytes decode
+// to exactly them.
 //
 // Never change a byte of either: a stored field can only be read with the key that wrote it.
 

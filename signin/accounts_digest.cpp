@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 
+#include "cipher/byte_string.h"
 #include "signin/signin.h"
 #include "ui/gbk_text.h"
 
@@ -13,6 +14,12 @@ int main(int argc, char** argv) {
     if (arguments.size() != 2) {
         std::fprintf(stderr, "usage: accounts-digest PASSWORD\n");
         return 2;
+    }
+    if (!Md5Available()) {
+        std::fprintf(stderr,
+                     "accounts-digest: MD5 is not available from OpenSSL; no digest can be "
+                     "computed\n");
+        return 1;
     }
     std::string password;
     if (!ToGbk(arguments.at(1), password)) {

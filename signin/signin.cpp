@@ -1,5 +1,6 @@
 #include "signin/signin.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "cipher/byte_string.h"
@@ -81,6 +82,14 @@ std::string DigestPassword(const std::string& password, const std::string& saltA
 bool SignInAdministrator() {
     CurrentUserName = "admin";
     CurrentUserPassword = kAdministratorPassword;
+    if (!Md5Available()) {
+        // The digest would be 32 zeros: no row can match, and asking the server would only
+        // hide the cause.
+        std::fprintf(stderr,
+                     "accounts: MD5 is not available from OpenSSL; the sign-in cannot be "
+                     "checked\n");
+        return false;
+    }
     const std::string digest = DigestPassword(CurrentUserPassword, "", "");
     if (QueryCount(StmtCountUser(CurrentUserName, digest)) == 0) {
         return false;

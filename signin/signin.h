@@ -18,7 +18,8 @@ std::string DigestPassword(const std::string& password, const std::string& saltA
                            const std::string& saltB);
 
 // Signs the built-in administrator in on DbConnection; true when u_name holds a usable row
-// with the password's digest. Sets CurrentUserName and CurrentUserPassword either way.
+// with the password's digest. Sets CurrentUserName and CurrentUserPassword either way. Without
+// MD5 from the crypto library it says so on standard error and fails without asking the server.
 bool SignInAdministrator();
 
 // Writes one login_record row for the user; failures are not reported.

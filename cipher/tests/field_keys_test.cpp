@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringDecoder>
 #include <cstdint>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "cipher/byte_string.h"
 #include "cipher/field_cipher.h"
@@ -54,6 +56,60 @@ TEST(FieldKeys, AreThePinnedGbkTexts) {
             decoder.decode(QByteArray(key.data(), static_cast<qsizetype>(key.size())));
         EXPECT_FALSE(decoder.hasError());
         EXPECT_EQ(text.size(), c.characters);
+    }
+}
+
+// The readable text written above `const char DECLARED[] =` in field_keys.cpp: the comment
+// lines directly above the declaration that are indented by three blanks after "//", without
+// that prefix, joined by CR LF as the key's lines are. Empty when the declaration or its text
+// is missing.
+std::string ReadableTextAbove(const std::string& declared) {
+    std::ifstream source(CIPHER_SOURCE_DIR "/field_keys.cpp", std::ios::binary);
+    std::vector<std::string> comment;
+    std::string line;
+    const std::string declaration = "const char " + declared + "[] =";
+    while (std::getline(source, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // a CR LF checkout
+        if (line == declaration) {
+            std::string text;
+            for (const std::string& commentLine : comment) {
+                if (commentLine.rfind("//   ", 0) != 0) continue;
+                if (!text.empty()) text += "\r\n";
+                text += commentLine.substr(5);
+            }
+            return text;
+        }
+        if (line.rfind("//", 0) == 0) {
+            comment.push_back(line);
+        } else {
+            comment.clear();
+        }
+    }
+    return {};
+}
+
+// The bytes are what the stored data depends on; the comment is what a reader checks them
+// against. Decoding the bytes must give exactly the text the comment shows, line for line.
+TEST(FieldKeys, AreTheReadableTextsWrittenAboveThem) {
+    const struct {
+        const char* declared;
+        const std::string* key;
+    } cases[] = {
+        {"kPasswordKeyBytes", &PasswordFieldKey},
+        {"kRegInfoKeyBytes", &RegInfoFieldKey},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.declared);
+        const std::string readable = ReadableTextAbove(c.declared);
+        ASSERT_FALSE(readable.empty())
+            << "no readable text above the declaration in " << CIPHER_SOURCE_DIR "/field_keys.cpp";
+
+        QStringDecoder decoder("GBK");
+        ASSERT_TRUE(decoder.isValid());
+        const QString decoded =
+            decoder.decode(QByteArray(c.key->data(), static_cast<qsizetype>(c.key->size())));
+        EXPECT_FALSE(decoder.hasError());
+        EXPECT_EQ(decoded.toStdString(), readable);
     }
 }
 

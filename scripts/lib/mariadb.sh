@@ -54,13 +54,16 @@ mariadb_start() {
     return 1
 }
 
-# Stops the server started by mariadb_start and waits until it has gone.
+# Stops the server started by mariadb_start and waits until it has gone. It runs on clean-up
+# paths, so it never fails: a server that has already gone, or one that ends by the signal
+# (wait then gives 143), is not an error here.
 mariadb_stop() {
     if [ -n "$MARIADB_PID" ]; then
-        kill -TERM "$MARIADB_PID" 2>/dev/null
-        wait "$MARIADB_PID" 2>/dev/null
+        kill -TERM "$MARIADB_PID" 2>/dev/null || true
+        wait "$MARIADB_PID" 2>/dev/null || true
         MARIADB_PID=
     fi
+    return 0
 }
 
 # mariadb_admin SOCKET [ARGS...]: the client as root over the server's socket.
