@@ -174,6 +174,11 @@ bool PrivateServer::Restart() {
 
 void PrivateServer::Pause() {
     Signal(SIGSTOP);
+    // kill() only queues the signal: until the whole server has stopped, a statement sent now
+    // may still be answered. waitpid reports the stop once every thread has stopped.
+    int status = 0;
+    ASSERT_EQ(waitpid(pid_, &status, WUNTRACED), pid_);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the server ended instead of stopping";
     paused_ = true;
 }
 
