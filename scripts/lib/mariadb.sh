@@ -21,12 +21,19 @@ mariadb_user_flag() {
     [ "$(id -u)" -eq 0 ] && echo --user=root
 }
 
+# The server's folder for temporary files, beside DATADIR. Not the shared /tmp: the server names
+# its files there by its process id, and servers in process namespaces of their own (the
+# program tests) can have the same id and remove each other's files.
+mariadb_tmpdir() {
+    echo "${1%/}.tmp"
+}
+
 # mariadb_install DATADIR: an empty server with root over the socket and no test database.
 mariadb_install() {
-    mkdir -p "$1"
+    mkdir -p "$1" "$(mariadb_tmpdir "$1")"
     mariadb-install-db --no-defaults $(mariadb_user_flag) --datadir="$1" \
         --auth-root-authentication-method=normal --skip-test-db \
-        --innodb-log-file-size=4M >"$1/install.log" 2>&1 || {
+        --innodb-log-file-size=4M --tmpdir="$(mariadb_tmpdir "$1")" >"$1/install.log" 2>&1 || {
         cat "$1/install.log" >&2
         return 1
     }
@@ -35,7 +42,9 @@ mariadb_install() {
 # mariadb_start DATADIR SOCKET PORT: starts the server and waits until it answers.
 mariadb_start() {
     local datadir=$1 socket=$2 port=$3 i
+    mkdir -p "$(mariadb_tmpdir "$datadir")"
     mariadbd --no-defaults $(mariadb_user_flag) --datadir="$datadir" --port="$port" \
+        --tmpdir="$(mariadb_tmpdir "$datadir")" \
         --bind-address=127.0.0.1 --socket="$socket" --pid-file="$datadir/mariadbd.pid" \
         --log-error="$datadir/error.log" --innodb-buffer-pool-size=32M &
     MARIADB_PID=$!
