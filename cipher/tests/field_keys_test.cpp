@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QString>
-#include <QStringDecoder>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "cipher/byte_string.h"
 #include "cipher/field_cipher.h"
+#include "ui/gbk_text.h"
 
 namespace {
 
@@ -50,12 +50,11 @@ TEST(FieldKeys, AreThePinnedGbkTexts) {
         EXPECT_EQ(CrLfLines(key), c.lines);
         EXPECT_EQ(Crc32OfBytes(TextToBytes(key)), c.crc);
 
-        QStringDecoder decoder("GBK");
-        ASSERT_TRUE(decoder.isValid());
-        const QString text =
-            decoder.decode(QByteArray(key.data(), static_cast<qsizetype>(key.size())));
-        EXPECT_FALSE(decoder.hasError());
+        const QString text = FromGbk(key);
         EXPECT_EQ(text.size(), c.characters);
+        std::string back;
+        EXPECT_TRUE(ToGbk(text, back)) << "every byte of the key is a GBK character";
+        EXPECT_EQ(back, key);
     }
 }
 
@@ -104,12 +103,7 @@ TEST(FieldKeys, AreTheReadableTextsWrittenAboveThem) {
         ASSERT_FALSE(readable.empty())
             << "no readable text above the declaration in " << CIPHER_SOURCE_DIR "/field_keys.cpp";
 
-        QStringDecoder decoder("GBK");
-        ASSERT_TRUE(decoder.isValid());
-        const QString decoded =
-            decoder.decode(QByteArray(c.key->data(), static_cast<qsizetype>(c.key->size())));
-        EXPECT_FALSE(decoder.hasError());
-        EXPECT_EQ(decoded.toStdString(), readable);
+        EXPECT_EQ(FromGbk(*c.key).toStdString(), readable);
     }
 }
 
