@@ -1,12 +1,10 @@
 #include "app/main_window.h"
 
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QTableWidget>
 
 #include "app/startup.h"
@@ -22,10 +20,8 @@
 namespace {
 
 // The window is 800 x 600 with its fixed frame and caption; this is what lies inside.
-constexpr int kClientWidth = 794;
-constexpr int kClientHeight = 572;
-constexpr int kFrameWidth = 800;
-constexpr int kFrameHeight = 600;
+const QSize kClientSize(794, 572);
+const QSize kFrameSize(800, 600);
 
 const char* const kHelpLines[] = {
     "   使用说明",
@@ -42,18 +38,8 @@ ConnectionSettings BuiltInConnection() { return {"127.0.0.1", "kobrit", "kobrit"
 
 MainWindow::MainWindow(const ConnectionSettings& connection)
     : QWidget(nullptr), connection_(connection) {
-    setObjectName(QStringLiteral("MainWindow"));
-    setAttribute(Qt::WA_DeleteOnClose);
+    SetUpFixedWindow(this, "MainWindow", kClientSize, kFrameSize);
     setWindowTitle(QStringLiteral("Brelmo-账号管理系统1.0版本"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(kClientWidth, kClientHeight);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.x() + (area.width() - kFrameWidth) / 2,
-             area.y() + (area.height() - kFrameHeight) / 2);
-    }
 
     高级选择夹1 = new TabControl(this);
     PlaceControl(高级选择夹1, "高级选择夹1", QStringLiteral("高级选择夹"), {0, 0, 792, 555});

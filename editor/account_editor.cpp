@@ -44,6 +44,30 @@ bool ReadRecordTexts(const EditorControls& editor, RecordTexts& texts) {
 
 const QString kUnsavableMessage = QStringLiteral("保存失败：输入的内容含有无法保存的字符！");
 
+// What a save writes besides the texts: the password and registration info enciphered with
+// their keys, and the date as YYYY-MM-DD.
+struct SaveValues {
+    RecordTexts texts;
+    std::string password;
+    std::string regInfo;
+    std::string date;
+};
+
+// The steps both saves take before their statement: the texts, the enciphered fields, the date,
+// and "set names gbk". False, with the user told and nothing sent, when a text holds a character
+// the database cannot store.
+bool PrepareSave(const EditorControls& editor, SaveValues& v) {
+    if (!ReadRecordTexts(editor, v.texts)) {
+        ShowMessage(kUnsavableMessage);
+        return false;
+    }
+    v.password = EncryptField(v.texts.password, PasswordFieldKey);
+    v.regInfo = EncryptField(v.texts.regInfo, RegInfoFieldKey);
+    v.date = FormatDateText(editor.日期框_注册时间);
+    DbExecute(DbConnection, StmtSetNames());
+    return true;
+}
+
 // Tells the user how the save went; after a success, once the message is closed, refreshes the
 // list and closes the editor. An editor closed while the message was up (its main window went,
 // and the connection with it) has nothing left to refresh or close.
@@ -152,17 +176,13 @@ void ConfirmEditor(const EditorControls& editor, const EditorOpening& opening,
 }
 
 void SaveNewRecord(const EditorControls& editor, const std::function<void()>& refreshList) {
-    RecordTexts texts;
-    if (!ReadRecordTexts(editor, texts)) {
-        ShowMessage(kUnsavableMessage);
+    SaveValues v;
+    if (!PrepareSave(editor, v)) {
         return;
     }
-    const std::string p = EncryptField(texts.password, PasswordFieldKey);
-    const std::string t = EncryptField(texts.regInfo, RegInfoFieldKey);
-    const std::string d = FormatDateText(editor.日期框_注册时间);
-    DbExecute(DbConnection, StmtSetNames());
-    DbExecute(DbConnection, StmtInsertRecord(CurrentUserName, texts.company, texts.server,
-                                             texts.account, p, t, d, texts.remark));
+    DbExecute(DbConnection, StmtInsertRecord(CurrentUserName, v.texts.company, v.texts.server,
+                                             v.texts.account, v.password, v.regInfo, v.date,
+                                             v.texts.remark));
     const std::int64_t n = DbAffectedRows(DbConnection);
     FinishSave(editor, n > 0, QStringLiteral("添加信息成功！"), QStringLiteral("添加信息失败！"),
                refreshList);
@@ -170,17 +190,13 @@ void SaveNewRecord(const EditorControls& editor, const std::function<void()>& re
 
 void SaveEditedRecord(const EditorControls& editor, const std::string& recordId,
                       const std::function<void()>& refreshList) {
-    RecordTexts texts;
-    if (!ReadRecordTexts(editor, texts)) {
-        ShowMessage(kUnsavableMessage);
+    SaveValues v;
+    if (!PrepareSave(editor, v)) {
         return;
     }
-    const std::string p = EncryptField(texts.password, PasswordFieldKey);
-    const std::string t = EncryptField(texts.regInfo, RegInfoFieldKey);
-    const std::string d = FormatDateText(editor.日期框_注册时间);
-    DbExecute(DbConnection, StmtSetNames());
-    DbExecute(DbConnection, StmtUpdateRecord(texts.company, texts.server, texts.account, p, t, d,
-                                             texts.remark, CurrentUserName, recordId));
+    DbExecute(DbConnection, StmtUpdateRecord(v.texts.company, v.texts.server, v.texts.account,
+                                             v.password, v.regInfo, v.date, v.texts.remark,
+                                             CurrentUserName, recordId));
     const std::int64_t n = DbAffectedRows(DbConnection);
     FinishSave(editor, n > 0, QStringLiteral("修改信息成功！"), QStringLiteral("修改信息失败！"),
                refreshList);

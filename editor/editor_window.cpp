@@ -2,12 +2,10 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTableWidget>
 
 #include "editor/editor_state.h"
@@ -17,10 +15,8 @@
 namespace {
 
 // The window is 456 x 381 with its fixed frame and caption; this is what lies inside.
-constexpr int kClientWidth = 450;
-constexpr int kClientHeight = 353;
-constexpr int kFrameWidth = 456;
-constexpr int kFrameHeight = 381;
+const QSize kClientSize(450, 353);
+const QSize kFrameSize(456, 381);
 
 EditorWindow* theOpenEditor = nullptr;
 
@@ -71,17 +67,7 @@ void OpenEditorWindow(const EditorLinks& links) {
 }  // namespace
 
 EditorWindow::EditorWindow(const EditorLinks& links) : QWidget(nullptr), links_(links) {
-    setObjectName(QStringLiteral("EditorWindow"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(kClientWidth, kClientHeight);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.x() + (area.width() - kFrameWidth) / 2,
-             area.y() + (area.height() - kFrameHeight) / 2);
-    }
+    SetUpFixedWindow(this, "EditorWindow", kClientSize, kFrameSize);
     LayOut();
     RouteEvents();
     InitEditor(controls_, links_.超级列表框_信息管理.data(), opening_);

@@ -154,6 +154,18 @@ void SignedInTest::OpenMainWindow() {
     ASSERT_TRUE(messages_.shown.empty()) << messages_.shown.front().toStdString();
 }
 
+void SignedInTest::PickCompany(const char* text) {
+    const int index = Companies()->findText(QString::fromUtf8(text));
+    ASSERT_GE(index, 0) << "no company " << text;
+    PickItem(Companies(), index);
+}
+
+void SignedInTest::PickServer(const char* text) {
+    const int index = Servers()->findText(QString::fromUtf8(text));
+    ASSERT_GE(index, 0) << "no server " << text;
+    PickItem(Servers(), index);
+}
+
 void SignedInTest::ReopenMainWindow() {
     DestroyWindow(window_.data());
     OpenMainWindow();

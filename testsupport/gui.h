@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QDateEdit>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTableWidget>
 #include <QWidget>
 #include <optional>
 #include <vector>
@@ -115,6 +118,19 @@ class SignedInTest : public ::testing::Test {
     // Clicks the menu's item "删除选中".
     void ChooseDelete(QMenu* menu);
 
+  public:
+    // The account page's controls, found by their names; table-driven tests reach them too.
+    QComboBox* Companies() { return Find<QComboBox>("组合框_科技公司"); }
+    QComboBox* Servers() { return Find<QComboBox>("组合框_服务器"); }
+    QDateEdit* StartDate() { return Find<QDateEdit>("日期框_开始日期"); }
+    QDateEdit* EndDate() { return Find<QDateEdit>("日期框_结束日期"); }
+    QTableWidget* List() { return Find<QTableWidget>("超级列表框_信息管理"); }
+
+    // The user picks the item with this text from the company or the server combo box's list.
+    void PickCompany(const char* text);
+    void PickServer(const char* text);
+
+  protected:
     template <typename Control>
     Control* Find(const char* name) {
         return testsupport::Find<Control>(window_.data(), name);

@@ -2,10 +2,26 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 
 #include "ui/date_box.h"
+
+void SetUpFixedWindow(QWidget* window, const char* name, const QSize& client, const QSize& frame) {
+    window->setObjectName(QString::fromUtf8(name));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowCloseButtonHint);
+    window->setFixedSize(client);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        window->move(area.x() + (area.width() - frame.width()) / 2,
+                     area.y() + (area.height() - frame.height()) / 2);
+    }
+}
 
 void PlaceControl(QWidget* control, const char* name, const QString& accessibleName,
                   const Place& place) {

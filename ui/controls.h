@@ -4,6 +4,7 @@
 // and UI automation do: a label's or button's own text (a label's as it currently reads), or
 // the text of the label beside it.
 
+#include <QSize>
 #include <QString>
 
 class QComboBox;
@@ -12,6 +13,12 @@ class QLabel;
 class QPushButton;
 class QWidget;
 class DateBox;
+
+// Makes `window` a top-level window of the program: no owner, deleted once closed, a caption
+// with the system menu, minimise and close boxes but no maximise box, and a fixed border around
+// a client area of `client`. The whole window, `frame` with its border and caption, is centred
+// on the screen.
+void SetUpFixedWindow(QWidget* window, const char* name, const QSize& client, const QSize& frame);
 
 struct Place {
     int x;

@@ -53,21 +53,6 @@ class StatementsSentTest : public testsupport::SignedInTest,
     }
 
   public:
-    QComboBox* Companies() { return Find<QComboBox>("组合框_科技公司"); }
-    QComboBox* Servers() { return Find<QComboBox>("组合框_服务器"); }
-    QDateEdit* EndDate() { return Find<QDateEdit>("日期框_结束日期"); }
-    QTableWidget* List() { return Find<QTableWidget>("超级列表框_信息管理"); }
-
-    void PickCompany(const char* text) {
-        const int index = Companies()->findText(QString::fromUtf8(text));
-        ASSERT_GE(index, 0) << text;
-        PickItem(Companies(), index);
-    }
-    void PickServer(const char* text) {
-        const int index = Servers()->findText(QString::fromUtf8(text));
-        ASSERT_GE(index, 1) << text;
-        PickItem(Servers(), index);
-    }
     // Lists the dates from 2015-03-01 to `end` as the user does: the program sets both boxes,
     // and the user steps the end date's day one on with the keyboard.
     void ListDateRange(const QDate& end) {

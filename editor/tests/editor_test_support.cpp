@@ -125,10 +125,10 @@ QStringList EditorTest::Items(QComboBox* combo) {
 }
 
 void EditorTest::Type(const Typed& typed) {
-    Companies()->clearEditText();
-    TypeKeys(Companies(), Utf8(typed.company));
-    Servers()->clearEditText();
-    TypeKeys(Servers(), Utf8(typed.server));
+    EditorCompanies()->clearEditText();
+    TypeKeys(EditorCompanies(), Utf8(typed.company));
+    EditorServers()->clearEditText();
+    TypeKeys(EditorServers(), Utf8(typed.server));
     const std::pair<const char*, const std::string*> lines[] = {{"编辑框_账号", &typed.account},
                                                                 {"编辑框_密码", &typed.password}};
     for (const auto& [name, text] : lines) {
@@ -147,8 +147,8 @@ void EditorTest::Type(const Typed& typed) {
 }
 
 Shown EditorTest::ShownInEditor() {
-    return {Companies()->currentText(),
-            Servers()->currentText(),
+    return {EditorCompanies()->currentText(),
+            EditorServers()->currentText(),
             InEditor<QLineEdit>("编辑框_账号")->text(),
             InEditor<QLineEdit>("编辑框_密码")->text(),
             BoxText(InEditor<QPlainTextEdit>("编辑框_注册信息")),

@@ -56,7 +56,6 @@ class EditorTest : public testsupport::SignedInTest {
 
     void TearDown() override;
 
-    QTableWidget* List() { return Find<QTableWidget>("超级列表框_信息管理"); }
     // Picks "全部" in the main window's company filter: the list shows all records.
     void ListAll();
     // The row of the list showing the record, -1 when it is not listed.
@@ -72,8 +71,8 @@ class EditorTest : public testsupport::SignedInTest {
     Control* InEditor(const char* name) {
         return testsupport::Find<Control>(OpenEditor(), name);
     }
-    QComboBox* Companies() { return InEditor<QComboBox>("组合框_科技公司"); }
-    QComboBox* Servers() { return InEditor<QComboBox>("组合框_服务器"); }
+    QComboBox* EditorCompanies() { return InEditor<QComboBox>("组合框_科技公司"); }
+    QComboBox* EditorServers() { return InEditor<QComboBox>("组合框_服务器"); }
     QStringList Items(QComboBox* combo);
 
     // Types into every box of the open editor, replacing what it held.

@@ -82,7 +82,7 @@ TEST_F(EditorWindowTest, ItsControlsSitWhereTheLayoutPutsThem) {
                   InEditor<QWidget>(label));
     }
 
-    for (QComboBox* combo : {Companies(), Servers()}) {
+    for (QComboBox* combo : {EditorCompanies(), EditorServers()}) {
         SCOPED_TRACE(combo->objectName().toStdString());
         EXPECT_TRUE(combo->isEditable());
         EXPECT_EQ(combo->insertPolicy(), QComboBox::NoInsert);
@@ -106,25 +106,25 @@ TEST_F(EditorWithRecordsTest, OpenedForAddingItShowsAnEmptyFormWithTheUsersCompa
     ASSERT_NE(Editor(), nullptr);
     EXPECT_EQ(EditorMode, 0);
     EXPECT_EQ(Editor()->windowTitle(), QStringLiteral("添加账号信息"));
-    EXPECT_EQ(Items(Companies()), QStringList({"腾讯", "网易"})) << "no 全部, no other user's";
-    EXPECT_EQ(Companies()->currentIndex(), -1);
-    EXPECT_EQ(Servers()->count(), 0);
+    EXPECT_EQ(Items(EditorCompanies()), QStringList({"腾讯", "网易"})) << "no 全部, no other user's";
+    EXPECT_EQ(EditorCompanies()->currentIndex(), -1);
+    EXPECT_EQ(EditorServers()->count(), 0);
     EXPECT_EQ(ShownInEditor(), Shown({{}, {}, {}, {}, {}, {}, QDate::currentDate()}));
 }
 
 TEST_F(EditorWithRecordsTest, PickingACompanyListsItsServersAndTypingDoesNot) {
     ClickAdd();
     testsupport::StatementLog log(admin_);
-    PickFromList(Companies(), 0);
-    EXPECT_EQ(Items(Servers()), QStringList({"一区", "三区"}));
-    EXPECT_EQ(Servers()->currentIndex(), -1);
+    PickFromList(EditorCompanies(), 0);
+    EXPECT_EQ(Items(EditorServers()), QStringList({"一区", "三区"}));
+    EXPECT_EQ(EditorServers()->currentIndex(), -1);
 
     // The item already shown, picked again over a typed server: the servers are listed anew.
-    editortest::TypeKeys(Servers(), "新区");
-    PickFromList(Companies(), 0);
-    EXPECT_EQ(Companies()->currentText(), QStringLiteral("腾讯"));
-    EXPECT_EQ(Servers()->currentText(), QString()) << "a pick empties the server's text";
-    EXPECT_EQ(Items(Servers()), QStringList({"一区", "三区"}));
+    editortest::TypeKeys(EditorServers(), "新区");
+    PickFromList(EditorCompanies(), 0);
+    EXPECT_EQ(EditorCompanies()->currentText(), QStringLiteral("腾讯"));
+    EXPECT_EQ(EditorServers()->currentText(), QString()) << "a pick empties the server's text";
+    EXPECT_EQ(Items(EditorServers()), QStringList({"一区", "三区"}));
     const std::string servers =
         "select distinct r_type1 from r_info where r_user='admin' and "
         "r_type='" +
@@ -135,15 +135,15 @@ TEST_F(EditorWithRecordsTest, PickingACompanyListsItsServersAndTypingDoesNot) {
     // A company typed, Enter pressed and the box left: the text stays as typed, it becomes no
     // item and no servers are fetched for it.
     log.Clear();
-    Companies()->clearEditText();
-    editortest::TypeKeys(Companies(), "网");
-    QTest::keyClick(Companies(), Qt::Key_Return);
+    EditorCompanies()->clearEditText();
+    editortest::TypeKeys(EditorCompanies(), "网");
+    QTest::keyClick(EditorCompanies(), Qt::Key_Return);
     InEditor<QLineEdit>("编辑框_账号")->setFocus();
-    editortest::TypeKeys(Companies(), "易");
-    QTest::keyClick(Companies(), Qt::Key_Return);
-    EXPECT_EQ(Companies()->currentText(), QStringLiteral("网易"));
-    EXPECT_EQ(Items(Companies()), QStringList({"腾讯", "网易"}));
-    EXPECT_EQ(Items(Servers()), QStringList({"一区", "三区"}));
+    editortest::TypeKeys(EditorCompanies(), "易");
+    QTest::keyClick(EditorCompanies(), Qt::Key_Return);
+    EXPECT_EQ(EditorCompanies()->currentText(), QStringLiteral("网易"));
+    EXPECT_EQ(Items(EditorCompanies()), QStringList({"腾讯", "网易"}));
+    EXPECT_EQ(Items(EditorServers()), QStringList({"一区", "三区"}));
     EXPECT_TRUE(log.ProgramStatements().empty());
 }
 
@@ -157,9 +157,9 @@ TEST_F(EditorWithRecordsTest, OpenedForEditingItShowsTheSelectedRecord) {
     EXPECT_EQ(Editor()->windowTitle(), QStringLiteral("修改账号信息"));
     EXPECT_EQ(ShownInEditor(),
               AsShown({"腾讯", "三区", "账号3", "密码3", "注册3", "备注3", QDate(2017, 5, 9)}));
-    EXPECT_EQ(Companies()->currentIndex(), 0);
-    EXPECT_EQ(Items(Servers()), QStringList({"一区", "三区"}));
-    EXPECT_EQ(Servers()->currentIndex(), 1);
+    EXPECT_EQ(EditorCompanies()->currentIndex(), 0);
+    EXPECT_EQ(Items(EditorServers()), QStringList({"一区", "三区"}));
+    EXPECT_EQ(EditorServers()->currentIndex(), 1);
     EXPECT_EQ(EditingRecordId, third_);
     EXPECT_EQ(Editor()->Opening().recordId, third_);
     Editor()->close();
@@ -179,8 +179,8 @@ TEST_F(EditorWithRecordsTest, ADoubleClickWithNoRowSelectedOpensAnEmptyEditForm)
     EXPECT_EQ(Editor()->windowTitle(), QStringLiteral("修改账号信息"));
     EXPECT_EQ(ShownInEditor(), Shown({{}, {}, {}, {}, {}, {}, QDate::currentDate()}))
         << "no readable date: today";
-    EXPECT_EQ(Items(Companies()), QStringList({"腾讯", "网易"}));
-    EXPECT_EQ(Companies()->currentIndex(), -1);
+    EXPECT_EQ(Items(EditorCompanies()), QStringList({"腾讯", "网易"}));
+    EXPECT_EQ(EditorCompanies()->currentIndex(), -1);
     EXPECT_EQ(EditingRecordId, "");
 }
 
@@ -209,7 +209,7 @@ TEST_F(EditorWithRecordsTest, OnlyOneEditorOpensAndEachOpeningAfterACloseIsFresh
     EXPECT_NE(Editor(), first.data());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull()) << "the closed editor is gone";
-    EXPECT_EQ(Items(Companies()), QStringList({"腾讯", "网易", "搜狐"})) << "read anew";
+    EXPECT_EQ(Items(EditorCompanies()), QStringList({"腾讯", "网易", "搜狐"})) << "read anew";
     EXPECT_EQ(ShownInEditor(), Shown({{}, {}, {}, {}, {}, {}, QDate::currentDate()}));
 }
 

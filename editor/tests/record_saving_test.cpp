@@ -312,7 +312,7 @@ TEST_F(RecordSavingTest, ANewCompanyIsOfferedByTheNextEditorButNotByTheMainFilte
     ASSERT_EQ(messages_.shown, std::vector<QString>{QStringLiteral("添加信息成功！")});
     ClickAdd();
     ASSERT_NE(Editor(), nullptr);
-    EXPECT_EQ(Items(Companies()), QStringList({"腾讯", "网易", "新公司"}));
+    EXPECT_EQ(Items(EditorCompanies()), QStringList({"腾讯", "网易", "新公司"}));
     EXPECT_EQ(Items(Find<QComboBox>("组合框_科技公司")), QStringList({"全部", "腾讯", "网易"}))
         << "the main filter is filled at start-up only";
 }

@@ -22,22 +22,6 @@ using testsupport::Rows;
 
 class AccountListTest : public testsupport::SignedInTest {
   protected:
-    QComboBox* Companies() { return Find<QComboBox>("组合框_科技公司"); }
-    QComboBox* Servers() { return Find<QComboBox>("组合框_服务器"); }
-    QDateEdit* StartDate() { return Find<QDateEdit>("日期框_开始日期"); }
-    QDateEdit* EndDate() { return Find<QDateEdit>("日期框_结束日期"); }
-    QTableWidget* List() { return Find<QTableWidget>("超级列表框_信息管理"); }
-
-    void PickCompany(const char* text) {
-        const int index = Companies()->findText(QString::fromUtf8(text));
-        ASSERT_GE(index, 0) << text;
-        PickItem(Companies(), index);
-    }
-    void PickServer(const char* text) {
-        const int index = Servers()->findText(QString::fromUtf8(text));
-        ASSERT_GE(index, 1) << text;
-        PickItem(Servers(), index);
-    }
     // The user steps a date box's day with the arrow keys until it shows `date` (same month).
     static void StepDay(QDateEdit* box, const QDate& date) {
         box->setCurrentSection(QDateTimeEdit::DaySection);

@@ -44,20 +44,6 @@ class RecordDeletionTest : public testsupport::SignedInTest {
     using SignedInTest::messages_;
     using SignedInTest::window_;
 
-    QComboBox* Companies() { return Find<QComboBox>("组合框_科技公司"); }
-    QComboBox* Servers() { return Find<QComboBox>("组合框_服务器"); }
-    QTableWidget* List() { return Find<QTableWidget>("超级列表框_信息管理"); }
-
-    void PickCompany(const char* text) {
-        const int index = Companies()->findText(QString::fromUtf8(text));
-        ASSERT_GE(index, 0) << text;
-        PickItem(Companies(), index);
-    }
-    void PickServer(const char* text) {
-        const int index = Servers()->findText(QString::fromUtf8(text));
-        ASSERT_GE(index, 1) << text;
-        PickItem(Servers(), index);
-    }
     // March 2015 listed by the date range: the user changes the end date.
     void ListMarch() {
         auto* end = Find<QDateEdit>("日期框_结束日期");

@@ -21,18 +21,6 @@ void ServerFaultTest::RestartServer() {
     admin_.Reconnect();
 }
 
-void ServerFaultTest::PickCompany(const char* text) {
-    const int index = CompanyFilter()->findText(QString::fromUtf8(text));
-    ASSERT_GE(index, 0) << text;
-    testsupport::PickItem(CompanyFilter(), index);
-}
-
-void ServerFaultTest::PickServer(const char* text) {
-    const int index = ServerFilter()->findText(QString::fromUtf8(text));
-    ASSERT_GE(index, 0) << text;
-    testsupport::PickItem(ServerFilter(), index);
-}
-
 void ServerFaultTest::ListDateRange(const QDate& start, const QDate& end) {
     auto* endBox = Find<QDateEdit>("日期框_结束日期");
     Find<QDateEdit>("日期框_开始日期")->setDate(start);

@@ -38,9 +38,6 @@ class ServerFaultTest : protected OwnServer, public editortest::RecordsTest {
     QComboBox* ServerFilter() { return Find<QComboBox>("组合框_服务器"); }
     QStringList FilterItems(QComboBox* combo) { return Items(combo); }
 
-    // The user's filter actions on the main window.
-    void PickCompany(const char* text);
-    void PickServer(const char* text);
     // The start date set, then the end date changed by the user with the keyboard.
     void ListDateRange(const QDate& start, const QDate& end);
     // The user's other actions on the main window.

@@ -96,7 +96,7 @@ TEST_F(ServerGoneTest, EveryActionFailsAsWithoutAConnection) {
          [this] {
              ASSERT_NE(Editor(), nullptr);
              EXPECT_EQ(Editor()->windowTitle(), QStringLiteral("添加账号信息"));
-             EXPECT_EQ(Items(Companies()), QStringList());
+             EXPECT_EQ(Items(EditorCompanies()), QStringList());
              EXPECT_EQ(ShownInEditor(), (Shown{"", "", "", "", "", "", QDate::currentDate()}));
          }},
         {"opening the editor to edit",
@@ -108,8 +108,8 @@ TEST_F(ServerGoneTest, EveryActionFailsAsWithoutAConnection) {
          [this] {
              ASSERT_NE(Editor(), nullptr);
              EXPECT_EQ(Editor()->windowTitle(), QStringLiteral("修改账号信息"));
-             EXPECT_EQ(Items(Companies()), QStringList());
-             EXPECT_EQ(Items(Servers()), QStringList());
+             EXPECT_EQ(Items(EditorCompanies()), QStringList());
+             EXPECT_EQ(Items(EditorServers()), QStringList());
              // The boxes come from the list; the two combo boxes have no item to select.
              EXPECT_EQ(ShownInEditor(),
                        (Shown{"", "", "账号3", "密码3", "注册3", "备注3", QDate(2017, 5, 9)}));
