@@ -37,6 +37,9 @@ std::string Md5HexUpper(const ByteString& bytes);
 // The same digest text written to out[0..31], for loops that must not allocate per step.
 void Md5HexUpperInto(const void* data, std::size_t size, char* out);
 std::int32_t HexDigitValue(const std::string& text);
+// What HexDigitValue gives for the text of this one character: 0..15 for a hexadecimal digit
+// of either case, 0 for any other character. Without a text to build, for the cipher's walks.
+std::int32_t HexDigitValueOf(char c);
 void SwapBytes(ByteString& bytes, long long a, long long b);
 ByteString XorWithFirstByte(const ByteString& data, const ByteString& mask);
 std::uint32_t RandomInRange(std::uint32_t low, std::uint32_t high);
