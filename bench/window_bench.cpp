@@ -21,6 +21,7 @@
 #include <set>
 
 #include "app/main_window.h"
+#include "bench/bench_failure.h"
 #include "bench/records.h"
 #include "cipher/field_cipher.h"
 #include "db/db.h"
@@ -127,13 +128,13 @@ void BM_StartUpToReady(benchmark::State& state) {
                            companies->itemText(1) == RecordAt(0).company;
         CloseWindow(window);
         if (!ready) {
-            state.SkipWithError("the start did not get to ready");
+            FailBenchmark(state, "the start did not get to ready");
             break;
         }
         state.ResumeTiming();
     }
     if (admin.Count("select count(*) from ceshi1.login_record") != state.iterations()) {
-        state.SkipWithError("not every start signed in once");
+        FailBenchmark(state, "not every start signed in once");
     }
 }
 BENCHMARK(BM_StartUpToReady)->Unit(benchmark::kMillisecond);
@@ -178,9 +179,9 @@ void BM_ReloadListOf100(benchmark::State& state) {
     }
     // One list statement per reload, and the count's own.
     if (SelectsRun(main.admin) - selectsBefore != state.iterations() + 1) {
-        state.SkipWithError("not every reload ran its statement");
+        FailBenchmark(state, "not every reload ran its statement");
     } else if (const std::string error = ListedRowsError(main.list, kListedRows); !error.empty()) {
-        state.SkipWithError(error.c_str());
+        FailBenchmark(state, error);
     }
 }
 BENCHMARK(BM_ReloadListOf100)->Unit(benchmark::kMicrosecond);
@@ -235,7 +236,7 @@ void BM_OpenEditorForEdit(benchmark::State& state) {
         CloseEditor();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (!error.empty()) {
-            state.SkipWithError(error.c_str());
+            FailBenchmark(state, error);
             break;
         }
         state.ResumeTiming();
@@ -283,7 +284,7 @@ void BM_SaveEditedRecordAndRefresh(benchmark::State& state) {
         CloseEditor();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (!error.empty()) {
-            state.SkipWithError(error.c_str());
+            FailBenchmark(state, error);
             break;
         }
         state.ResumeTiming();
