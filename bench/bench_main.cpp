@@ -1,8 +1,11 @@
-// The benchmarks' main: an offscreen QApplication for the window benchmarks.
+// The benchmarks' main: an offscreen QApplication for the window benchmarks, and a failing exit
+// status when a benchmark found that it had not done its work.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+
+#include "bench/bench_failure.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -15,5 +18,5 @@ int main(int argc, char** argv) {
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return AnyBenchmarkFailed() ? 1 : 0;
 }

@@ -268,6 +268,8 @@ std::int32_t HexDigitValue(const std::string& text) {
     return static_cast<std::int32_t>(low);
 }
 
+std::int32_t HexDigitValueOf(char c) { return HexValue(c); }
+
 void SwapBytes(ByteString& bytes, long long a, long long b) {
     const auto size = static_cast<long long>(bytes.size());
     if (a < 1 || b < 1 || a > size || b > size) return;  // not a position of the string

@@ -41,6 +41,9 @@ void Md5HexUpperInto(const void* data, std::size_t size, char* out);
 // Callers for whom a digest of zeros would be wrong ask this first.
 bool Md5Available();
 std::int32_t HexDigitValue(const std::string& text);
+// What HexDigitValue gives for the text of this one character: 0..15 for a hexadecimal digit
+// of either case, 0 for any other character. Without a text to build, for the cipher's walks.
+std::int32_t HexDigitValueOf(char c);
 void SwapBytes(ByteString& bytes, long long a, long long b);
 ByteString XorWithFirstByte(const ByteString& data, const ByteString& mask);
 std::uint32_t RandomInRange(std::uint32_t low, std::uint32_t high);

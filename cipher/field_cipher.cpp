@@ -34,24 +34,39 @@ ByteString CrcBytes(const ByteString& bytes) {
     return Int32ToBytes(static_cast<std::int32_t>(Crc32OfBytes(bytes)));
 }
 
+// The CRC bytes of a key text. The list deciphers its two columns in turn, each with its own
+// key, every time with the same two keys: the last two keys' CRCs are kept, per thread.
+const ByteString& KeyCrcBytes(const std::string& key) {
+    struct KnownKey {
+        std::string key;
+        ByteString crc;
+    };
+    thread_local KnownKey known[2];
+    thread_local std::size_t older = 0;
+    for (const KnownKey& k : known) {
+        if (!k.crc.empty() && k.key == key) return k.crc;
+    }
+    KnownKey& replaced = known[older];
+    older = 1 - older;
+    replaced.key = key;
+    replaced.crc = CrcBytes(TextToBytes(key));
+    return replaced.crc;
+}
+
 // MD5 text of salt, mask byte and key CRC, the same on both sides of the cipher.
 std::string DigestText(const ByteString& salt, const ByteString& mask, const std::string& key) {
     ByteString input = salt;
     Append(input, mask);
-    Append(input, CrcBytes(TextToBytes(key)));
+    Append(input, KeyCrcBytes(key));
     return Md5HexUpper(input);
 }
 
-// Character `position` (1-based) of a text as a text of its own; the empty text past either
-// end.
-std::string CharacterAt(const std::string& text, long long position) {
-    if (position < 1 || position > static_cast<long long>(text.size())) return {};
-    return std::string(1, text[static_cast<std::size_t>(position - 1)]);
-}
-
-// The swap position a digest character stands for: 3..18.
+// The swap position a digest character stands for: 3..18. A position past either end of the
+// digest reads as the empty text, whose value is 0.
 long long SwapPosition(const std::string& digest, long long position) {
-    return static_cast<long long>(HexDigitValue(CharacterAt(digest, position))) + 3;
+    if (position < 1 || position > static_cast<long long>(digest.size())) return 3;
+    return static_cast<long long>(HexDigitValueOf(digest[static_cast<std::size_t>(position - 1)])) +
+           3;
 }
 
 std::uint8_t RandomByte() {

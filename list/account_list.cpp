@@ -3,9 +3,9 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
-#include <QStringList>
 #include <QTableWidget>
 #include <optional>
+#include <vector>
 
 #include "cipher/field_cipher.h"
 #include "db/db.h"
@@ -49,6 +49,18 @@ void SetCell(QTableWidget* list, int row, int column, const QString& text) {
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     item->setTextAlignment(kColumns[column].alignment);
     list->setItem(row, column, item);
+}
+
+// The comma-separated names of `columns`, an empty name where two commas meet.
+std::vector<std::string> SplitFieldNames(const std::string& columns) {
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    for (std::size_t comma; (comma = columns.find(',', start)) != std::string::npos;
+         start = comma + 1) {
+        names.push_back(columns.substr(start, comma - start));
+    }
+    names.push_back(columns.substr(start));
+    return names;
 }
 
 // Runs "set names gbk" and then the list statement, fills the list and deciphers it.
@@ -134,20 +146,21 @@ std::string FormatDateText(const QDateEdit* box) {
 }
 
 void FillAccountList(QTableWidget* list, const std::string& columns) {
-    QStringList fields;
+    std::vector<std::string> fields;
     DbReadResult(
         [&](std::uint64_t) {
             list->setRowCount(0);
-            fields = QString::fromStdString(columns).split(QLatin1Char(','));
+            fields = SplitFieldNames(columns);
         },
         [&] {
             const int row = list->rowCount();
             list->insertRow(row);
             SetCell(list, row, kNumberColumn, QString::number(row + 1));
-            for (int j = 0; j < fields.size() && j + 1 < kColumnCount; ++j) {
-                std::string value;
-                DbReadText(RecordSet, fields[j].toStdString(), value);
-                SetCell(list, row, j + 1, FromGbk(value));
+            std::string value;
+            for (std::size_t j = 0; j < fields.size() && j + 1 < kColumnCount; ++j) {
+                value.clear();
+                DbReadText(RecordSet, fields[j], value);
+                SetCell(list, row, static_cast<int>(j) + 1, FromGbk(value));
             }
         });
     list->clearSelection();
@@ -194,9 +207,9 @@ void ApplyDateRangeFilter(const AccountListControls& controls) {
 void DecryptListColumns(QTableWidget* list) {
     const int rows = list->rowCount();
     for (int row = 0; row < rows; ++row) {
-        for (const auto& [column, key] : {std::pair<int, const std::string*>{kPasswordColumn,
-                                                                               &PasswordFieldKey},
-                                          {kRegInfoColumn, &RegInfoFieldKey}}) {
+        for (const auto& [column, key] :
+             {std::pair<int, const std::string*>{kPasswordColumn, &PasswordFieldKey},
+              {kRegInfoColumn, &RegInfoFieldKey}}) {
             QTableWidgetItem* cell = list->item(row, column);
             if (cell == nullptr) {
                 continue;

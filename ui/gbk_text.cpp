@@ -5,9 +5,30 @@
 #else
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <optional>
 #endif
 
 namespace {
+
+// GBK's single bytes below 0x80 are ASCII (in code page 936 and in ICU's table alike), so a
+// text of them alone needs no converter either way: most fields of the list are such texts.
+bool IsAscii(const std::string& bytes) {
+    for (const char byte : bytes) {
+        if (static_cast<unsigned char>(byte) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsAscii(const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // Code page 936 on Windows; the same table through ICU elsewhere.
 #ifdef _WIN32
@@ -43,8 +64,12 @@ bool Encode(const QString& text, std::string& gbk) {
     return !substituted;
 }
 #else
+// Opening an ICU converter costs several times what converting one field of the list does, and
+// a list fill converts hundreds of fields: each thread keeps one decoder and one encoder. Each
+// is built in place and never moved (ICU keeps a pointer into it), and one that has met an
+// error is dropped, so that neither its error count nor any input it held back reaches the
+// next text.
 QString Decode(const std::string& gbk) {
-    QStringDecoder decoder("GBK");
     // A lead byte at the very end would be kept back for a trail byte that never comes, and
     // silently lost: it shows as a replacement character instead.
     std::size_t whole = 0;
@@ -56,7 +81,14 @@ QString Decode(const std::string& gbk) {
         }
         whole += lead ? 2 : 1;
     }
-    QString text = decoder.decode(QByteArrayView(gbk.data(), static_cast<qsizetype>(whole)));
+    thread_local std::optional<QStringDecoder> decoder;
+    if (!decoder) {
+        decoder.emplace("GBK");
+    }
+    QString text = decoder->decode(QByteArrayView(gbk.data(), static_cast<qsizetype>(whole)));
+    if (decoder->hasError()) {
+        decoder.reset();
+    }
     if (whole < gbk.size()) {
         text += QChar(QChar::ReplacementCharacter);
     }
@@ -64,9 +96,20 @@ QString Decode(const std::string& gbk) {
 }
 
 bool Encode(const QString& text, std::string& gbk) {
-    QStringEncoder encoder("GBK");
-    const QByteArray bytes = encoder.encode(text);
-    if (!encoder.isValid() || encoder.hasError()) {
+    // Nothing outside the Basic Multilingual Plane has a GBK form. Refused here, a high
+    // surrogate at the end of a text is never held back in the encoder for the next text.
+    for (const QChar c : text) {
+        if (c.isSurrogate()) {
+            return false;
+        }
+    }
+    thread_local std::optional<QStringEncoder> encoder;
+    if (!encoder) {
+        encoder.emplace("GBK");
+    }
+    const QByteArray bytes = encoder->encode(text);
+    if (!encoder->isValid() || encoder->hasError()) {
+        encoder.reset();
         return false;
     }
     gbk.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
@@ -96,9 +139,21 @@ bool IsStorableGbk(const std::string& gbk) {
 
 }  // namespace
 
-QString FromGbk(const std::string& gbk) { return Decode(gbk); }
+QString FromGbk(const std::string& gbk) {
+    if (IsAscii(gbk)) {
+        return QString::fromLatin1(gbk.data(), static_cast<qsizetype>(gbk.size()));
+    }
+    return Decode(gbk);
+}
 
 bool ToGbk(const QString& text, std::string& gbk) {
+    if (IsAscii(text)) {
+        gbk.resize(static_cast<std::size_t>(text.size()));
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            gbk[static_cast<std::size_t>(i)] = static_cast<char>(text[i].unicode());
+        }
+        return true;
+    }
     std::string bytes;
     // The round trip catches one-way mappings, where the bytes would read back as another
     // character than the one typed.

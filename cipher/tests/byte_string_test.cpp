@@ -182,6 +182,7 @@ TEST(HexDigitValue, OfEverySingleCharacter) {
         if (c >= 'A' && c <= 'F') expected = c - 'A' + 10;
         if (c >= 'a' && c <= 'f') expected = c - 'a' + 10;
         EXPECT_EQ(HexDigitValue(std::string(1, c)), expected) << "code " << code;
+        EXPECT_EQ(HexDigitValueOf(c), expected) << "code " << code;
     }
 }
 

@@ -216,6 +216,21 @@ TEST(DecryptField, RejectsTheWrongKey) {
     }
 }
 
+// The key is read as it is at each call, whatever keys came before, also when the same string
+// object has been changed in between.
+TEST(DecryptField, ReadsWithTheKeyAsItIsAtTheCall) {
+    std::string key = "abc";
+    const std::string stored = EncryptField("secret", key);
+    for (const std::string* other : {&PasswordFieldKey, &RegInfoFieldKey}) {
+        EXPECT_EQ(DecryptField(EncryptField("other", *other), *other), "other");
+    }
+    EXPECT_EQ(DecryptField(stored, key), "secret");
+    key[0] = 'x';
+    EXPECT_EQ(DecryptField(stored, key), "");
+    key[0] = 'a';
+    EXPECT_EQ(DecryptField(stored, key), "secret");
+}
+
 TEST(DecryptField, NeverReadsAnAlteredTextAsAnotherPlainText) {
     std::mt19937 rng(5);
     const char kDigits[] = "0123456789ABCDEF";

@@ -4,9 +4,60 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <optional>
 #include <string>
 
 namespace {
+
+// What a decoder opened for these bytes alone makes of them, by the helper's rule for a lead byte
+// at the very end.
+QString DecodedAlone(const std::string& gbk) {
+    std::size_t whole = 0;
+    while (whole < gbk.size()) {
+        const auto byte = static_cast<unsigned char>(gbk[whole]);
+        const bool lead = byte > 0x80 && byte < 0xFF;
+        if (lead && whole + 1 == gbk.size()) {
+            break;
+        }
+        whole += lead ? 2 : 1;
+    }
+    QStringDecoder decoder("GBK");
+    QString text = decoder.decode(QByteArrayView(gbk.data(), static_cast<qsizetype>(whole)));
+    if (whole < gbk.size()) {
+        text += QChar(QChar::ReplacementCharacter);
+    }
+    return text;
+}
+
+// The GBK bytes an encoder opened for this text alone gives, when they are bytes the database
+// stores and that read back as the same text; nothing otherwise.
+std::optional<std::string> EncodedAlone(const QString& text) {
+    QStringEncoder encoder("GBK");
+    const QByteArray bytes = encoder.encode(text);
+    if (encoder.hasError()) {
+        return std::nullopt;
+    }
+    const std::string gbk(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    for (std::size_t i = 0; i < gbk.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(gbk[i]);
+        if (lead < 0x80) {
+            continue;
+        }
+        if (lead == 0x80 || lead == 0xFF || i + 1 == gbk.size()) {
+            return std::nullopt;
+        }
+        const auto trail = static_cast<unsigned char>(gbk[++i]);
+        if (trail < 0x40 || trail == 0x7F || trail == 0xFF) {
+            return std::nullopt;
+        }
+    }
+    if (DecodedAlone(gbk) != text) {
+        return std::nullopt;
+    }
+    return gbk;
+}
 
 struct Holdable {
     const char* utf8;
@@ -17,7 +68,9 @@ TEST(GbkText, TextsGbkHoldsGoBothWaysByteForByte) {
     const Holdable cases[] = {
         {"", ""},
         {"abc 123 '\\\"%_", "abc 123 '\\\"%_"},
-        {"样本908172", "\xd1\xf9\xb1\xbe" "908172"},
+        {"样本908172",
+         "\xd1\xf9\xb1\xbe"
+         "908172"},
         // 昞 ends in the byte 0x5C, the backslash of ASCII.
         {"昞", "\x95\x5c"},
         {"一行\r\n两行\n", "\xd2\xbb\xd0\xd0\r\n\xc1\xbd\xd0\xd0\n"},
@@ -42,10 +95,10 @@ TEST(GbkText, ANulCharacterIsKeptAsTheByte0) {
 
 TEST(GbkText, CharactersTheDatabaseCannotHoldAreRefusedNotReplaced) {
     const char* const refused[] = {
-        "😀",         // outside the Basic Multilingual Plane
-        "€",          // the code page's lone byte 0x80, which the server refuses
-        "abc€",       // wherever it stands
-        "한국어",     // Hangul has no GBK form
+        "😀",       // outside the Basic Multilingual Plane
+        "€",       // the code page's lone byte 0x80, which the server refuses
+        "abc€",    // wherever it stands
+        "한국어",  // Hangul has no GBK form
         "\xE2\x82\xAC\xE5\x90\x8D",
     };
     for (const char* text : refused) {
@@ -61,10 +114,59 @@ TEST(GbkText, BytesGbkDoesNotDefineAreShownButNeverWrittenBack) {
     for (const char* bytes : {"a\x81", "a\xffz", "\x80"}) {
         SCOPED_TRACE(bytes);
         const QString shown = FromGbk(bytes);
-        EXPECT_EQ(shown.size(), static_cast<qsizetype>(std::string(bytes).size())) << "one character a byte";
+        EXPECT_EQ(shown.size(), static_cast<qsizetype>(std::string(bytes).size()))
+            << "one character a byte";
         std::string back;
         EXPECT_FALSE(ToGbk(shown, back));
     }
+}
+
+// The helper keeps its converters from one text to the next: what it made of a text before, a
+// refused one or bytes GBK does not define included, must never change what it makes of the
+// next. Every one-character text is compared with a converter opened for it alone.
+TEST(GbkText, EveryCharacterConvertsAsByAConverterOfItsOwn) {
+    const QString refusedBefore[] = {
+        QString::fromUtf8("😀"),
+        QString::fromUtf8("€"),
+        QString(QChar(0xD83D)),  // a high surrogate that waits for its partner
+        QString::fromUtf8("한"),
+    };
+    int compared = 0;
+    for (char32_t code = 0; code <= 0xFFFF; ++code) {
+        if (code >= 0xD800 && code <= 0xDFFF) {
+            continue;
+        }
+        std::string ignored;
+        ToGbk(refusedBefore[code % std::size(refusedBefore)], ignored);
+        const QString text(QChar(static_cast<char16_t>(code)));
+        const std::optional<std::string> expected = EncodedAlone(text);
+        std::string gbk = "unchanged";
+        ASSERT_EQ(ToGbk(text, gbk), expected.has_value()) << "U+" << std::hex << code;
+        ASSERT_EQ(gbk, expected.value_or("unchanged")) << "U+" << std::hex << code;
+        ++compared;
+    }
+    EXPECT_EQ(compared, 0x10000 - 0x800);
+}
+
+TEST(GbkText, EveryByteAndBytePairReadsAsByAConverterOfItsOwn) {
+    const std::string readBefore[] = {"a\x81", "\x81\x7f", "\xff", "\x81\x30\x81\x30", "\x80"};
+    std::vector<std::string> inputs;
+    for (int first = 0; first < 256; ++first) {
+        inputs.emplace_back(1, static_cast<char>(first));
+        if (first > 0x80 && first < 0xFF) {
+            for (int second = 0; second < 256; ++second) {
+                inputs.push_back({static_cast<char>(first), static_cast<char>(second)});
+            }
+        }
+    }
+    std::size_t i = 0;
+    for (const std::string& bytes : inputs) {
+        FromGbk(readBefore[i++ % std::size(readBefore)]);
+        ASSERT_EQ(FromGbk(bytes), DecodedAlone(bytes))
+            << "bytes " << std::hex << static_cast<int>(static_cast<unsigned char>(bytes[0])) << " "
+            << (bytes.size() > 1 ? static_cast<int>(static_cast<unsigned char>(bytes[1])) : -1);
+    }
+    EXPECT_EQ(inputs.size(), 256u + 126u * 256u);
 }
 
 }  // namespace

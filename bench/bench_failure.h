@@ -1,0 +1,13 @@
+#pragma once
+// A benchmark that did not do the work it measures reports an error instead of a time, and the
+// benchmark program then ends with a failing exit status.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+// Ends the benchmark with `why` as its error. The caller leaves its loop afterwards.
+void FailBenchmark(benchmark::State& state, const std::string& why);
+
+// Whether any benchmark of this run has failed.
+bool AnyBenchmarkFailed();
