@@ -111,6 +111,11 @@ PrivateServer::~PrivateServer() {
 
 bool PrivateServer::Start() {
     const std::string data = folder_ + "/data";
+    // Temporary files in a folder of the server's own: in the shared /tmp the server names them
+    // by its process id, which a server in another process namespace may share.
+    const std::string temporary = folder_ + "/tmp";
+    std::error_code ignored;
+    fs::create_directories(temporary, ignored);
     std::vector<std::string> arguments = {"mariadbd",
                                           "--no-defaults",
                                           "--datadir=" + data,
@@ -119,6 +124,7 @@ bool PrivateServer::Start() {
                                           "--socket=" + Socket(),
                                           "--pid-file=" + data + "/mariadbd.pid",
                                           "--log-error=" + data + "/error.log",
+                                          "--tmpdir=" + temporary,
                                           "--innodb-buffer-pool-size=32M"};
     if (geteuid() == 0) {
         arguments.insert(arguments.begin() + 2, "--user=root");
