@@ -20,18 +20,6 @@ const QSize kFrameSize(456, 381);
 
 EditorWindow* theOpenEditor = nullptr;
 
-QComboBox* PlaceEditableCombo(QWidget* parent, const char* name, const QString& accessibleName,
-                              const Place& place) {
-    QComboBox* combo = PlaceComboBox(parent, name, accessibleName, true, place);
-    // No completion: it would fill in the rest of an item while the user types, and on Enter
-    // or leaving the box swap the typed text for an item that matches it but for case.
-    combo->setCompleter(nullptr);
-    // Nor does Enter or leaving the box turn a typed text equal to an item into a pick of that
-    // item: the pick would run the company's handler, which empties the server box.
-    QObject::disconnect(combo->lineEdit(), &QLineEdit::editingFinished, combo, nullptr);
-    return combo;
-}
-
 QLineEdit* PlaceLineEdit(QWidget* parent, const char* name, const QString& accessibleName,
                          const Place& place) {
     auto* box = new QLineEdit(parent);
@@ -91,10 +79,10 @@ void EditorWindow::LayOut() {
     controls_.window = this;
     标签1 = PlaceLabel(this, "标签1", QStringLiteral("科技公司："), {2, 8, 70, 24});
     controls_.组合框_科技公司 =
-        PlaceEditableCombo(this, "组合框_科技公司", 标签1->text(), {74, 10, 96, 20});
+        PlaceComboBox(this, "组合框_科技公司", 标签1->text(), true, {74, 10, 96, 20});
     标签2 = PlaceLabel(this, "标签2", QStringLiteral("服务器："), {2, 38, 70, 24});
     controls_.组合框_服务器 =
-        PlaceEditableCombo(this, "组合框_服务器", 标签2->text(), {74, 40, 96, 20});
+        PlaceComboBox(this, "组合框_服务器", 标签2->text(), true, {74, 40, 96, 20});
     标签3 = PlaceLabel(this, "标签3", QStringLiteral("账号："), {184, 8, 70, 24});
     controls_.编辑框_账号 = PlaceLineEdit(this, "编辑框_账号", 标签3->text(), {258, 8, 184, 24});
     标签4 = PlaceLabel(this, "标签4", QStringLiteral("密码："), {184, 38, 70, 24});

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 
@@ -55,8 +56,14 @@ QComboBox* PlaceComboBox(QWidget* parent, const char* name, const QString& acces
     auto* combo = new QComboBox(parent);
     combo->setEditable(editable);
     if (editable) {
-        // Typed text stays in the edit part; it never becomes an item of the list.
+        // Typed text stays in the edit part, as typed: it never becomes an item of the list,
+        // nothing completes it (completion would fill in the rest of an item while the user
+        // types, and on Enter or leaving the box swap the text for an item equal to it but for
+        // case), and Enter or leaving the box never turns a text equal to an item into a pick
+        // of that item, which would run the combo's pick handler on typing.
         combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->setCompleter(nullptr);
+        QObject::disconnect(combo->lineEdit(), &QLineEdit::editingFinished, combo, nullptr);
     }
     PlaceControl(combo, name, accessibleName, place);
     return combo;

@@ -38,7 +38,8 @@ QPushButton* PlaceButton(QWidget* parent, const char* name, const QString& text,
 // (as on Linux) announce with the control, and its accessible name.
 void LabelControl(QLabel* label, QWidget* control);
 
-// A combo box that either only picks from its list or also takes typed text.
+// A combo box that either only picks from its list or also takes typed text, kept as typed:
+// an editable combo inserts, completes and picks nothing on the user's behalf.
 QComboBox* PlaceComboBox(QWidget* parent, const char* name, const QString& accessibleName,
                          bool editable, const Place& place);
 // A date box showing today, YYYY-MM-DD, with a calendar to pick from.
