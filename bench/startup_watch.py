@@ -1,0 +1,80 @@
+#!/usr/bin/python3
+"""startup_watch.py WIDTH HEIGHT PROGRAM: starts PROGRAM on the X display and prints, once its
+window of WIDTH x HEIGHT pixels is first drawn whole, one line:
+
+    MILLISECONDS VmRSS VmHWM RssAnon RssFile WALLCLOCK
+
+the time from the start of the program to that drawing, its memory then (kB, from
+/proc/PID/status) and the moment of the drawing as seconds since 1970. The program is then
+ended. "Drawn whole" is the first damage (X DAMAGE extension) that covers the whole window: the
+contents of the window as it first appears. The watch is set on every window the moment the
+server tells of its creation, before the window can be mapped and drawn. Exit status 1 when no
+such drawing comes within 20 s."""
+import os
+import select
+import signal
+import subprocess
+import sys
+import time
+
+from Xlib import X, display
+from Xlib.ext import damage
+
+MEMORY_FIELDS = ("VmRSS", "VmHWM", "RssAnon", "RssFile")
+
+
+def memory_of(pid):
+    values = {}
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            name, _, rest = line.partition(":")
+            if name in MEMORY_FIELDS:
+                values[name] = rest.split()[0]
+    return [values.get(name, "0") for name in MEMORY_FIELDS]
+
+
+def main():
+    width, height, program = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3:]
+    screen = display.Display()
+    screen.damage_query_version()
+    root = screen.screen().root
+    root.change_attributes(event_mask=X.SubstructureNotifyMask)
+    screen.sync()
+    sizes = {}
+
+    start = time.monotonic()
+    child = subprocess.Popen(program, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    result = None
+    try:
+        while result is None and time.monotonic() < start + 20:
+            if screen.pending_events() == 0:
+                select.select([screen.fileno()], [], [], 0.05)
+                continue
+            event = screen.next_event()
+            if event.type == X.CreateNotify:
+                sizes[event.window.id] = (event.width, event.height)
+                event.window.damage_create(damage.DamageReportRawRectangles)
+                screen.flush()
+            elif event.__class__.__name__ == "DamageNotify":
+                area = event.area
+                if (sizes.get(event.drawable.id) == (width, height) and area.x == 0 and
+                        area.y == 0 and (area.width, area.height) == (width, height)):
+                    elapsed = (time.monotonic() - start) * 1000
+                    result = ["%.2f" % elapsed] + memory_of(child.pid) + ["%.6f" % time.time()]
+    finally:
+        child.send_signal(signal.SIGTERM)
+        try:
+            child.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            child.kill()
+            child.wait()
+    if result is None:
+        print("no drawing of a %dx%d window within 20 s" % (width, height), file=sys.stderr)
+        return 1
+    print(" ".join(result))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
