@@ -1,14 +1,28 @@
 // The floor of a start: the smallest Qt Widgets program that shows one window, of the size of
 // the program's main window, and does nothing else. scripts/bench --startup times it beside the
-// program.
+// program. With the argument "text", the window shows one line of Chinese text in the program's
+// font, the part of the program's start that any window with such a text needs (the font
+// configuration, the Chinese font, drawing the text).
 
 #include <QApplication>
+#include <QLabel>
 #include <QWidget>
+#include <cstring>
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QWidget window;
     window.resize(794, 572);
+    if (argc > 1 && std::strcmp(argv[1], "text") == 0) {
+        QFont font = QApplication::font();
+        font.setFamilies({QStringLiteral("Microsoft YaHei UI"), QStringLiteral("SimSun"),
+                          QStringLiteral("Noto Sans CJK SC")});
+        font.setPixelSize(12);
+        QApplication::setFont(font);
+        auto* text = new QLabel(
+            QStringLiteral("提示信息：床前明月光，疑是地上霜。举头望明月，低头思故乡。"), &window);
+        text->setGeometry(150, 552, 650, 20);
+    }
     window.show();
     return QApplication::exec();
 }

@@ -1,15 +1,19 @@
 #!/usr/bin/python3
-"""startup_watch.py WIDTH HEIGHT PROGRAM: starts PROGRAM on the X display and prints, once its
-window of WIDTH x HEIGHT pixels is first drawn whole, one line:
+"""startup_watch.py WIDTH HEIGHT --text|--blank X,Y,W,H PROGRAM: starts PROGRAM on the X
+display and prints, once its window of WIDTH x HEIGHT pixels is first drawn whole, one line:
 
-    MILLISECONDS VmRSS VmHWM RssAnon RssFile WALLCLOCK
+    MILLISECONDS VmRSS VmHWM RssAnon RssFile CPU WALLCLOCK
 
 the time from the start of the program to that drawing, its memory then (kB, from
-/proc/PID/status) and the moment of the drawing as seconds since 1970. The program is then
+/proc/PID/status), the processor time its threads had used by then (ms, from
+/proc/PID/task/*/schedstat: what the load of the machine changes least) and the moment of the
+drawing as seconds since 1970. The program is then
 ended. "Drawn whole" is the first damage (X DAMAGE extension) that covers the whole window: the
 contents of the window as it first appears. The watch is set on every window the moment the
-server tells of its creation, before the window can be mapped and drawn. Exit status 1 when no
-such drawing comes within 20 s."""
+server tells of its creation, before the window can be mapped and drawn. A window can be
+reported damaged whole before its program has drawn anything into it, so the drawing counts
+only once the window shows, in the rectangle, text (--text: dark pixels) or a plain light
+background (--blank: light pixels only). Exit status 1 when no such drawing comes within 20 s."""
 import os
 import select
 import signal
@@ -33,8 +37,34 @@ def memory_of(pid):
     return [values.get(name, "0") for name in MEMORY_FIELDS]
 
 
+def cpu_of(pid):
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as schedstat:
+                total += int(schedstat.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return "%.2f" % (total / 1e6)
+
+
+def shows(window, what, rectangle):
+    x, y, width, height = rectangle
+    pixels = window.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF).data
+    # 32 bits a pixel: blue, green, red, unused.
+    brightness = [max(pixels[i], pixels[i + 1], pixels[i + 2]) for i in range(0, len(pixels), 4)]
+    if what == "--text":
+        return min(brightness) < 96
+    return min(brightness) > 160
+
+
 def main():
     width, height, program = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3:]
+    what, rectangle = program[0], [int(value) for value in program[1].split(",")]
+    program = program[2:]
+    if what not in ("--text", "--blank"):
+        print(__doc__, file=sys.stderr)
+        return 2
     screen = display.Display()
     screen.damage_query_version()
     root = screen.screen().root
@@ -61,7 +91,10 @@ def main():
                 if (sizes.get(event.drawable.id) == (width, height) and area.x == 0 and
                         area.y == 0 and (area.width, area.height) == (width, height)):
                     elapsed = (time.monotonic() - start) * 1000
-                    result = ["%.2f" % elapsed] + memory_of(child.pid) + ["%.6f" % time.time()]
+                    if not shows(event.drawable, what, rectangle):
+                        continue
+                    result = (["%.2f" % elapsed] + memory_of(child.pid) + [cpu_of(child.pid)] +
+                              ["%.6f" % time.time()])
     finally:
         child.send_signal(signal.SIGTERM)
         try:
