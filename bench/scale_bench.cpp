@@ -637,6 +637,21 @@ const Action kActions[] = {
     {"DeleteRecordAndRefresh", "deletion and refresh", BM_DeleteRecordAndRefresh},
 };
 
+// `text` (UTF-8) and blanks after it to `columns` columns of a terminal, where a Chinese
+// character takes two.
+std::string Padded(const std::string& text, int columns) {
+    int width = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            ++width;
+        } else if (byte >= 0xe0) {  // the first byte of a three-byte character
+            width += 2;
+        }
+    }
+    return text + std::string(static_cast<std::size_t>(std::max(0, columns - width)), ' ');
+}
+
 // Console output as usual, and the table of all sizes at the end.
 class ScaleReporter : public benchmark::ConsoleReporter {
   public:
@@ -663,7 +678,7 @@ class ScaleReporter : public benchmark::ConsoleReporter {
             "\nscale: milliseconds per action (rows the server read), by records in "
             "r_info%s\n",
             narrow ? ", company and server VARCHAR(255)" : "");
-        std::printf("%-32s", "action");
+        std::printf("%s", Padded("action", 32).c_str());
         for (const int size : kSizes) {
             std::printf(" %20s", SizeName(size).c_str());
         }
@@ -675,7 +690,7 @@ class ScaleReporter : public benchmark::ConsoleReporter {
             if (found == cells_.end()) {
                 continue;
             }
-            std::printf("%-32s", action.label);
+            std::printf("%s", Padded(action.label, 32).c_str());
             for (const int size : kSizes) {
                 const auto cell = found->second.find(size);
                 if (cell == found->second.end()) {
