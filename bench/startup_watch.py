@@ -11,9 +11,11 @@ drawing as seconds since 1970. The program is then
 ended. "Drawn whole" is the first damage (X DAMAGE extension) that covers the whole window: the
 contents of the window as it first appears. The watch is set on every window the moment the
 server tells of its creation, before the window can be mapped and drawn. A window can be
-reported damaged whole before its program has drawn anything into it, so the drawing counts
-only once the window shows, in the rectangle, text (--text: dark pixels) or a plain light
-background (--blank: light pixels only). Exit status 1 when no such drawing comes within 20 s."""
+reported damaged whole before its program has drawn anything into it, showing what the screen
+showed there, so the screen is cleared before the start, and the drawing counts only once the
+window shows, in the rectangle, text on a light background (--text: mostly light pixels, some
+dark) or a plain light background (--blank: light pixels only). Exit status 1 when no such
+drawing comes within 20 s."""
 import os
 import select
 import signal
@@ -53,9 +55,24 @@ def shows(window, what, rectangle):
     pixels = window.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF).data
     # 32 bits a pixel: blue, green, red, unused.
     brightness = [max(pixels[i], pixels[i + 1], pixels[i + 2]) for i in range(0, len(pixels), 4)]
+    light = sum(1 for value in brightness if value > 160) / len(brightness)
+    dark = sum(1 for value in brightness if value < 96) / len(brightness)
     if what == "--text":
-        return min(brightness) < 96
-    return min(brightness) > 160
+        return light > 0.5 and dark > 0.01
+    return light == 1
+
+
+def clear_screen(screen):
+    """Covers the whole screen with a window of its own for a moment: whatever an earlier
+    program left on the screen is then gone, the screen's own background in its place."""
+    info = screen.screen()
+    cover = info.root.create_window(0, 0, info.width_in_pixels, info.height_in_pixels, 0,
+                                    info.root_depth, X.InputOutput, X.CopyFromParent,
+                                    background_pixel=info.black_pixel, override_redirect=True)
+    cover.map()
+    screen.sync()
+    cover.destroy()
+    screen.sync()
 
 
 def main():
@@ -68,6 +85,7 @@ def main():
     screen = display.Display()
     screen.damage_query_version()
     root = screen.screen().root
+    clear_screen(screen)
     root.change_attributes(event_mask=X.SubstructureNotifyMask)
     screen.sync()
     sizes = {}
