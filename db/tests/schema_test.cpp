@@ -275,7 +275,9 @@ TEST_F(SchemaTest, EveryGbkCharacterIsStoredExactly) {
             << column << " does not hold the text as written";
     }
     ASSERT_TRUE(DbExecute(program_, StmtListByCompanyServer("admin", all, all)));
-    EXPECT_EQ(DbRowCount(DbStoreResult(program_)), 1u);
+    DbResultHandle found = DbStoreResult(program_);
+    EXPECT_EQ(DbRowCount(found), 1u);
+    DbFreeResult(found);
     DbConnection = nullptr;
 }
 
