@@ -67,17 +67,20 @@ MainWindow::~MainWindow() {
 
 void MainWindow::LayOutAccountsPage(QWidget* page) {
     标签1 = PlaceLabel(page, "标签1", QStringLiteral("科技公司："), {4, 27, 70, 24});
-    组合框_科技公司 = PlaceComboBox(page, "组合框_科技公司", 标签1->text(), false, {76, 29, 96, 20});
+    组合框_科技公司 =
+        PlaceComboBox(page, "组合框_科技公司", 标签1->text(), false, {76, 29, 96, 20});
     标签2 = PlaceLabel(page, "标签2", QStringLiteral("服务器："), {173, 27, 55, 24});
     组合框_服务器 = PlaceComboBox(page, "组合框_服务器", 标签2->text(), false, {230, 29, 96, 20});
     标签28 = PlaceLabel(page, "标签28", QStringLiteral("开始日期："), {327, 27, 70, 24});
     日期框_开始日期 = PlaceDateBox(page, "日期框_开始日期", 标签28->text(), {401, 27, 110, 24});
     标签29 = PlaceLabel(page, "标签29", QStringLiteral("结束日期："), {513, 27, 70, 24});
     日期框_结束日期 = PlaceDateBox(page, "日期框_结束日期", 标签29->text(), {587, 27, 110, 24});
-    按钮_添加数据 = PlaceButton(page, "按钮_添加数据", QStringLiteral("添加数据"), {700, 27, 88, 24});
-    for (const auto& [label, control] :
-         {std::pair<QLabel*, QWidget*>{标签1, 组合框_科技公司}, {标签2, 组合框_服务器},
-          {标签28, 日期框_开始日期}, {标签29, 日期框_结束日期}}) {
+    按钮_添加数据 =
+        PlaceButton(page, "按钮_添加数据", QStringLiteral("添加数据"), {700, 27, 88, 24});
+    for (const auto& [label, control] : {std::pair<QLabel*, QWidget*>{标签1, 组合框_科技公司},
+                                         {标签2, 组合框_服务器},
+                                         {标签28, 日期框_开始日期},
+                                         {标签29, 日期框_结束日期}}) {
         LabelControl(label, control);
     }
     超级列表框_信息管理 = new QTableWidget(page);
@@ -87,8 +90,8 @@ void MainWindow::LayOutAccountsPage(QWidget* page) {
 }
 
 void MainWindow::LayOutSettingsPage(QWidget* page) {
-    按钮_清空数据 = PlaceButton(page, "按钮_清空数据", QStringLiteral("清空账号管理信息"),
-                                {8, 32, 128, 24});
+    按钮_清空数据 =
+        PlaceButton(page, "按钮_清空数据", QStringLiteral("清空账号管理信息"), {8, 32, 128, 24});
     按钮_清空数据1 =
         PlaceButton(page, "按钮_清空数据1", QStringLiteral("清空登录信息"), {152, 32, 128, 24});
 
@@ -97,7 +100,9 @@ void MainWindow::LayOutSettingsPage(QWidget* page) {
         lines << QString::fromUtf8(line);
     }
     标签3 = PlaceLabel(page, "标签3", lines.join(QStringLiteral("\n")), {8, 72, 272, 448});
+    // A screen reader announces the short name and reads the whole text as the description.
     标签3->setAccessibleName(QStringLiteral("使用说明"));
+    标签3->setAccessibleDescription(标签3->text());
     标签3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     标签3->setWordWrap(true);
     QFont help = 标签3->font();
@@ -112,10 +117,10 @@ void MainWindow::LayOutStatusBar() {
     PlaceControl(状态条1, "状态条1", QStringLiteral("状态条"), {0, 552, 794, 20});
     状态条1_当前用户 =
         PlaceLabel(状态条1, "状态条1_当前用户", QStringLiteral("当前用户："), {0, 0, 150, 20});
-    状态条1_提示信息 = PlaceLabel(
-        状态条1, "状态条1_提示信息",
-        QStringLiteral("提示信息：床前明月光，疑是地上霜。举头望明月，低头思故乡。"),
-        {150, 0, 650, 20});
+    状态条1_提示信息 =
+        PlaceLabel(状态条1, "状态条1_提示信息",
+                   QStringLiteral("提示信息：床前明月光，疑是地上霜。举头望明月，低头思故乡。"),
+                   {150, 0, 650, 20});
     for (QLabel* part : {状态条1_当前用户, 状态条1_提示信息}) {
         part->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     }
@@ -145,7 +150,8 @@ void MainWindow::RouteEvents() {
             [editorLinks] { OpenEditorForEdit(editorLinks); });
     connect(删除选中, &QAction::triggered, this, [this] { DeleteSelectedRecord(listControls_); });
 
-    connect(按钮_清空数据, &QPushButton::clicked, this, [] { ClearAccountRecords(); });
+    connect(按钮_清空数据, &QPushButton::clicked, this,
+            [this] { ClearAccountRecords(listControls_); });
     connect(按钮_清空数据1, &QPushButton::clicked, this, [] { ClearSignInRecords(); });
 }
 

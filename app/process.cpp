@@ -5,38 +5,7 @@
 #include <cstdlib>
 
 #include "app/main_window.h"
-#include "editor/editor_state.h"
-#include "signin/signin.h"
-
-namespace {
-
-std::function<void(int)>& EndSink() {
-    static std::function<void(int)> sink;
-    return sink;
-}
-
-}  // namespace
-
-void RunEndOfProcessCleanup() {
-    static bool done = false;
-    if (done) {
-        return;
-    }
-    done = true;
-    ReleaseSignInTexts();
-    ReleaseEditorTexts();
-}
-
-void EndProcess(int exitCode) {
-    if (EndSink()) {
-        EndSink()(exitCode);
-        return;
-    }
-    RunEndOfProcessCleanup();
-    std::exit(exitCode);
-}
-
-void SetProcessEndSink(std::function<void(int exitCode)> sink) { EndSink() = std::move(sink); }
+#include "app/process_end.h"
 
 int RunProcess() {
     // The framework is given the program's name only: the program reads no command line.

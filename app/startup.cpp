@@ -3,7 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 
-#include "app/process.h"
+#include "app/process_end.h"
 #include "editor/editor_state.h"
 #include "signin/signin.h"
 #include "ui/message_box.h"

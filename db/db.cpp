@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <deque>
+#include <optional>
 
 #include "db/statements.h"
 
@@ -16,6 +17,9 @@ struct DbLink {
     bool lastFailed = false;
     // The last statement produced a result that nobody has taken yet.
     bool resultPending = false;
+    // The count of the last write that DbExecuteWrite ran; the statements it sends after the
+    // write would otherwise hide it.
+    std::optional<std::int64_t> writeCount;
 };
 
 DbHandle DbConnection = nullptr;
@@ -35,6 +39,23 @@ MYSQL* OpenClient(DbHandle connection) {
 }
 
 const char* OrAbsent(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
+
+// How long the client waits for any answer of the server before it gives the connection up.
+constexpr unsigned int kTransferSeconds = 30;
+
+// Run by the library on every connect, the re-opened connections included. The server gives up
+// a statement well before the client gives up waiting for it, and says so while the connection
+// still stands: a row or metadata lock held elsewhere for more than 10 s, or 20 s in all
+// (max_statement_time, MariaDB's own; other servers read it as a comment). Strict mode, whatever
+// the server's own sql_mode: a value too long for its column is refused instead of cut.
+const char* const kSessionSettings =
+    "SET SESSION sql_mode = TRIM(BOTH ',' FROM CONCAT(@@session.sql_mode, ',STRICT_ALL_TABLES')),"
+    " innodb_lock_wait_timeout = 10, lock_wait_timeout = 10 /*M!, max_statement_time = 20 */";
+
+void SetReconnect(MYSQL* mysql, bool on) {
+    const my_bool reconnect = on ? 1 : 0;
+    mysql_options(mysql, MYSQL_OPT_RECONNECT, &reconnect);
+}
 
 // Fetches the value of the first column called `name` in the row at the cursor (the last row
 // when the cursor has passed it) and puts the cursor back where it was.
@@ -101,21 +122,20 @@ DbHandle DbOpen(const std::string& host, const std::string& user, const std::str
     // GBK from the handshake on: the library then escapes for GBK, and a connection it
     // re-opens by itself talks GBK again.
     mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "gbk");
-    const my_bool reconnect = 1;
-    mysql_options(mysql, MYSQL_OPT_RECONNECT, &reconnect);
+    SetReconnect(mysql, true);
     // Bounded waits: a listener that never answers would otherwise freeze the window for ever.
     const unsigned int connectSeconds = 5;
-    const unsigned int transferSeconds = 30;
     mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &connectSeconds);
-    mysql_options(mysql, MYSQL_OPT_READ_TIMEOUT, &transferSeconds);
-    mysql_options(mysql, MYSQL_OPT_WRITE_TIMEOUT, &transferSeconds);
+    mysql_options(mysql, MYSQL_OPT_READ_TIMEOUT, &kTransferSeconds);
+    mysql_options(mysql, MYSQL_OPT_WRITE_TIMEOUT, &kTransferSeconds);
+    mysql_options(mysql, MYSQL_INIT_COMMAND, kSessionSettings);
     if (mysql_real_connect(mysql, OrAbsent(host), OrAbsent(user), OrAbsent(password),
                            OrAbsent(database), static_cast<unsigned int>(port), nullptr,
                            0) == nullptr) {
         mysql_close(mysql);
         return nullptr;
     }
-    Links().push_back(DbLink{mysql, false, false});
+    Links().push_back(DbLink{mysql, false, false, std::nullopt});
     return &Links().back();
 }
 
@@ -143,7 +163,34 @@ bool DbExecute(DbHandle connection, const std::string& statement) {
     const bool ran = mysql_real_query(mysql, statement.data(), statement.size()) == 0;
     connection->lastFailed = !ran;
     connection->resultPending = ran && mysql_field_count(mysql) > 0;
+    connection->writeCount.reset();
     return ran;
+}
+
+bool DbExecuteWrite(DbHandle connection, const std::string& statement) {
+    MYSQL* mysql = OpenClient(connection);
+    if (mysql == nullptr) {
+        return false;
+    }
+    // The transaction may start on a connection the library re-opens; nothing inside it may,
+    // or the write would run alone, committed at once, however its answer fared.
+    if (!DbExecute(connection, "START TRANSACTION")) {
+        return false;
+    }
+    SetReconnect(mysql, false);
+    const bool wrote = DbExecute(connection, statement);
+    const std::int64_t count = wrote ? static_cast<std::int64_t>(mysql_affected_rows(mysql)) : -1;
+    // A write without an answer (the connection lost, the wait given up) is not committed: the
+    // server rolls back what a client that has gone left open. One the server refused is rolled
+    // back here.
+    const bool done = wrote && DbExecute(connection, "COMMIT");
+    if (!wrote) {
+        DbExecute(connection, "ROLLBACK");
+    }
+    SetReconnect(mysql, true);
+    connection->lastFailed = !done;
+    connection->writeCount = done ? count : -1;
+    return done;
 }
 
 DbResultHandle DbStoreResult(DbHandle connection) {
@@ -207,6 +254,9 @@ std::int64_t DbAffectedRows(DbHandle connection) {
     }
     if (connection->lastFailed) {
         return -1;
+    }
+    if (connection->writeCount) {
+        return *connection->writeCount;
     }
     return static_cast<std::int64_t>(mysql_affected_rows(mysql));
 }

@@ -24,7 +24,9 @@ extern DbResultHandle RecordSet;
 // Connects over TCP to host:port. Empty texts and port 0 mean the library's defaults. The
 // conversation is GBK from the handshake on, the library reconnects a dropped connection by
 // itself, a server that never answers is given up after 5 s at connect and 30 s per read or
-// write. Returns 0 on failure.
+// write. Every connection, also one the library re-opens, runs in strict mode, and the server
+// gives up lock waits after 10 s and any statement after 20 s, before the client gives up on its
+// answer. Returns 0 on failure.
 DbHandle DbOpen(const std::string& host, const std::string& user, const std::string& password,
                 const std::string& database, std::int32_t port);
 // Closes the connection. Handle 0 and an already closed handle are ignored.
@@ -34,6 +36,12 @@ void DbClose(DbHandle connection);
 // reaching the server and then counts as a failed statement. A result the previous statement
 // left untaken is discarded first, so it cannot put the connection out of step.
 bool DbExecute(DbHandle connection, const std::string& statement);
+// Runs one INSERT, UPDATE or DELETE so that it is done exactly when it is reported done: inside a
+// transaction, committed only once the write's own answer has come, on one connection that is
+// not re-opened midway. True when the write and its commit ran; DbAffectedRows then gives the
+// write's count. After a failure nothing of the write stays, unless the commit itself was sent
+// and its answer lost (DbAffectedRows -1 all the same).
+bool DbExecuteWrite(DbHandle connection, const std::string& statement);
 // The whole result of the last statement, or 0 when it produced none.
 DbResultHandle DbStoreResult(DbHandle connection);
 // Frees a result set; RecordSet goes back to 0 when it held this one.

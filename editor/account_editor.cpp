@@ -180,9 +180,9 @@ void SaveNewRecord(const EditorControls& editor, const std::function<void()>& re
     if (!PrepareSave(editor, v)) {
         return;
     }
-    DbExecute(DbConnection, StmtInsertRecord(CurrentUserName, v.texts.company, v.texts.server,
-                                             v.texts.account, v.password, v.regInfo, v.date,
-                                             v.texts.remark));
+    DbExecuteWrite(DbConnection, StmtInsertRecord(CurrentUserName, v.texts.company, v.texts.server,
+                                                  v.texts.account, v.password, v.regInfo, v.date,
+                                                  v.texts.remark));
     const std::int64_t n = DbAffectedRows(DbConnection);
     FinishSave(editor, n > 0, QStringLiteral("添加信息成功！"), QStringLiteral("添加信息失败！"),
                refreshList);
@@ -194,9 +194,9 @@ void SaveEditedRecord(const EditorControls& editor, const std::string& recordId,
     if (!PrepareSave(editor, v)) {
         return;
     }
-    DbExecute(DbConnection, StmtUpdateRecord(v.texts.company, v.texts.server, v.texts.account,
-                                             v.password, v.regInfo, v.date, v.texts.remark,
-                                             CurrentUserName, recordId));
+    DbExecuteWrite(DbConnection,
+                   StmtUpdateRecord(v.texts.company, v.texts.server, v.texts.account, v.password,
+                                    v.regInfo, v.date, v.texts.remark, CurrentUserName, recordId));
     const std::int64_t n = DbAffectedRows(DbConnection);
     FinishSave(editor, n > 0, QStringLiteral("修改信息成功！"), QStringLiteral("修改信息失败！"),
                refreshList);

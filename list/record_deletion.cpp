@@ -27,7 +27,7 @@ void DeleteSelectedRecord(const AccountListControls& controls) {
         ToGbk(idCell->text(), id);
     }
     // A record id that is not a plain number gives no statement, which then fails.
-    DbExecute(DbConnection, StmtDeleteRecord(id));
+    DbExecuteWrite(DbConnection, StmtDeleteRecord(id));
     if (DbAffectedRows(DbConnection) <= 0) {
         ShowMessage(QStringLiteral("删除信息失败！"));
         return;
@@ -36,13 +36,17 @@ void DeleteSelectedRecord(const AccountListControls& controls) {
     ApplyCompanyFilter(controls);
 }
 
-void ClearAccountRecords() {
-    ShowMessage(DbExecute(DbConnection, StmtTruncateRecords())
-                    ? QStringLiteral("清空账号管理信息成功！")
-                    : QStringLiteral("清空账号管理信息失败！"));
+void ClearAccountRecords(const AccountListControls& controls) {
+    if (!DbExecute(DbConnection, StmtTruncateRecords())) {
+        ShowMessage(QStringLiteral("清空账号管理信息失败！"));
+        return;
+    }
+    controls.超级列表框_信息管理->setRowCount(0);
+    ShowMessage(QStringLiteral("清空账号管理信息成功！"));
 }
 
 void ClearSignInRecords() {
-    ShowMessage(DbExecute(DbConnection, StmtTruncateLogins()) ? QStringLiteral("清空登录信息成功！")
-                                                              : QStringLiteral("清空登录信息失败！"));
+    ShowMessage(DbExecute(DbConnection, StmtTruncateLogins())
+                    ? QStringLiteral("清空登录信息成功！")
+                    : QStringLiteral("清空登录信息失败！"));
 }

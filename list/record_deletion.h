@@ -16,7 +16,8 @@ void ShowListMenu(QMenu* menu, const QPoint& pointer);
 // worked, refreshes the list. Without a selected row it does nothing.
 void DeleteSelectedRecord(const AccountListControls& controls);
 
-// Empty r_info or login_record and say whether it worked. The list and the combos stay as they
-// are.
-void ClearAccountRecords();
+// Empty r_info or login_record and say whether it worked. Once r_info is empty the list is too:
+// its rows' ids are given to new records from 1 again, and a row left listed would delete or
+// overwrite one of those. The combos stay as they are.
+void ClearAccountRecords(const AccountListControls& controls);
 void ClearSignInRecords();

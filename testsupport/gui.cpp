@@ -11,7 +11,7 @@
 #include <QTcpServer>
 #include <QTest>
 
-#include "app/process.h"
+#include "app/process_end.h"
 #include "cipher/field_cipher.h"
 #include "db/db.h"
 #include "ui/message_box.h"
@@ -179,9 +179,13 @@ AccountListControls SignedInTest::ListControls() {
 
 QMenu* SignedInTest::RightPressRow(int row) {
     auto* list = Find<QTableWidget>("超级列表框_信息管理");
-    const QPoint at = list->visualItemRect(list->item(row, kCompanyColumn)).center();
-    QTest::mousePress(list->viewport(), Qt::RightButton, {}, at);
-    QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, at);
+    return RightPressAt(list->visualItemRect(list->item(row, kCompanyColumn)).center());
+}
+
+QMenu* SignedInTest::RightPressAt(const QPoint& place) {
+    auto* list = Find<QTableWidget>("超级列表框_信息管理");
+    QTest::mousePress(list->viewport(), Qt::RightButton, {}, place);
+    QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, place);
     return qobject_cast<QMenu*>(QApplication::activePopupWidget());
 }
 

@@ -115,6 +115,8 @@ class SignedInTest : public ::testing::Test {
     // Presses the right mouse button over `row` of the account list, as the user does to delete
     // it, and returns the menu that popped up (null when none did).
     QMenu* RightPressRow(int row);
+    // The same at a place of the list's viewport, whether a row is there or not.
+    QMenu* RightPressAt(const QPoint& place);
     // Clicks the menu's item "删除选中".
     void ChooseDelete(QMenu* menu);
 

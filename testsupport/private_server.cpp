@@ -1,6 +1,7 @@
 #include "testsupport/private_server.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <mysql.h>
 #include <netinet/in.h>
@@ -17,6 +18,8 @@
 #include <sstream>
 #include <thread>
 #include <vector>
+
+#include "testsupport/test_server.h"
 
 namespace testsupport {
 
@@ -40,13 +43,13 @@ int FreePort() {
     return port;
 }
 
-// True once root gets in over the socket.
+// True once the administrator gets in over the socket.
 bool Answers(const std::string& socket) {
     MYSQL* mysql = mysql_init(nullptr);
     const unsigned int seconds = 1;
     mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &seconds);
-    const bool connected = mysql_real_connect(mysql, "localhost", "root", "", nullptr, 0,
-                                              socket.c_str(), 0) != nullptr;
+    const bool connected = mysql_real_connect(mysql, "localhost", AdministratorName().c_str(),
+                                              nullptr, nullptr, 0, socket.c_str(), 0) != nullptr;
     mysql_close(mysql);
     return connected;
 }
@@ -114,8 +117,13 @@ bool PrivateServer::Start() {
     // Temporary files in a folder of the server's own: in the shared /tmp the server names them
     // by its process id, which a server in another process namespace may share.
     const std::string temporary = folder_ + "/tmp";
+    // The one folder the server may read and write files in, empty.
+    const std::string files = folder_ + "/files";
     std::error_code ignored;
-    fs::create_directories(temporary, ignored);
+    for (const std::string& folder : {temporary, files}) {
+        fs::create_directories(folder, ignored);
+        fs::permissions(folder, fs::perms::owner_all, ignored);
+    }
     std::vector<std::string> arguments = {"mariadbd",
                                           "--no-defaults",
                                           "--datadir=" + data,
@@ -125,6 +133,7 @@ bool PrivateServer::Start() {
                                           "--pid-file=" + data + "/mariadbd.pid",
                                           "--log-error=" + data + "/error.log",
                                           "--tmpdir=" + temporary,
+                                          "--secure-file-priv=" + files,
                                           "--innodb-buffer-pool-size=32M"};
     if (geteuid() == 0) {
         arguments.insert(arguments.begin() + 2, "--user=root");
@@ -142,6 +151,13 @@ bool PrivateServer::Start() {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent) {
             _exit(127);
+        }
+        // What the server prints before its error log is open goes there too, not into the
+        // test's output.
+        const int log = open((data + "/error.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (log >= 0) {
+            dup2(log, STDOUT_FILENO);
+            dup2(log, STDERR_FILENO);
         }
         execvp(argv[0], argv.data());
         _exit(127);

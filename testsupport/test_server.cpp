@@ -2,6 +2,11 @@
 
 #include <mysql.h>
 
+#ifndef _WIN32
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -30,11 +35,32 @@ int ServerPort() {
 
 std::string ServerSocket() { return Environment("ACCOUNTS_TEST_DB_SOCKET"); }
 
+std::string AdministratorName() {
+#ifdef _WIN32
+    ADD_FAILURE() << "a Windows test process has no server socket: the test command must give it "
+                     "ACCOUNTS_TEST_DB_ADMIN_USER and ACCOUNTS_TEST_DB_ADMIN_PASSWORD";
+    return {};
+#else
+    const passwd* user = getpwuid(geteuid());
+    return user != nullptr ? user->pw_name : std::string();
+#endif
+}
+
 DbHandle OpenAsProgram(const std::string& database) {
     return DbOpen("127.0.0.1", "kobrit", "kobrit", database, ServerPort());
 }
 
-AdminSession::AdminSession() : AdminSession(ServerSocket()) {}
+AdminSession::AdminSession() {
+    const char* password = std::getenv("ACCOUNTS_TEST_DB_ADMIN_PASSWORD");
+    if (password != nullptr && *password != '\0') {
+        port_ = ServerPort();
+        user_ = Environment("ACCOUNTS_TEST_DB_ADMIN_USER");
+        password_ = password;
+    } else {
+        socket_ = ServerSocket();
+    }
+    Connect();
+}
 
 AdminSession::AdminSession(const std::string& socket) : socket_(socket) { Connect(); }
 
@@ -43,10 +69,16 @@ AdminSession::~AdminSession() { mysql_close(mysql_); }
 void AdminSession::Connect() {
     mysql_ = mysql_init(nullptr);
     mysql_options(mysql_, MYSQL_SET_CHARSET_NAME, "gbk");
-    if (mysql_real_connect(mysql_, "localhost", "root", "", nullptr, 0, socket_.c_str(),
-                           CLIENT_MULTI_STATEMENTS) == nullptr) {
-        ADD_FAILURE() << "cannot reach the test server as root over " << socket_ << ": "
-                      << mysql_error(mysql_);
+    const bool connected =
+        port_ != 0
+            ? mysql_real_connect(mysql_, "127.0.0.1", user_.c_str(), password_.c_str(), nullptr,
+                                 static_cast<unsigned int>(port_), nullptr,
+                                 CLIENT_MULTI_STATEMENTS) != nullptr
+            : mysql_real_connect(mysql_, "localhost", AdministratorName().c_str(), nullptr, nullptr,
+                                 0, socket_.c_str(), CLIENT_MULTI_STATEMENTS) != nullptr;
+    if (!connected) {
+        ADD_FAILURE() << "cannot reach the test server as its administrator over "
+                      << (port_ != 0 ? "TCP as " + user_ : socket_) << ": " << mysql_error(mysql_);
     }
 }
 

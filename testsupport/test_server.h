@@ -20,13 +20,19 @@ namespace testsupport {
 int ServerPort();
 std::string ServerSocket();
 
+// The server's administrator over its socket: the OS user who runs the tests, who installed the
+// server (unix_socket authentication; no administrator answers over TCP).
+std::string AdministratorName();
+
 // The program's own connection settings aimed at the private server.
 DbHandle OpenAsProgram(const std::string& database = "ceshi1");
 
-// root over the socket, GBK, several statements per call allowed.
+// The server's administrator, GBK, several statements per call allowed.
 class AdminSession {
   public:
-    // On the shared test server.
+    // On the shared test server: over its socket, or, where the test command made an
+    // administrator of the run's own for programs that cannot use the socket
+    // (ACCOUNTS_TEST_DB_ADMIN_USER and ACCOUNTS_TEST_DB_ADMIN_PASSWORD), over TCP as that one.
     AdminSession();
     // On the server behind `socket`.
     explicit AdminSession(const std::string& socket);
@@ -52,6 +58,10 @@ class AdminSession {
     void Connect();
 
     std::string socket_;
+    // Over TCP to 127.0.0.1 instead, when port_ is not 0.
+    int port_ = 0;
+    std::string user_;
+    std::string password_;
     st_mysql* mysql_ = nullptr;
 };
 

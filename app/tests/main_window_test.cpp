@@ -3,6 +3,7 @@
 
 #include "app/main_window.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -155,6 +156,11 @@ TEST_F(MainWindowTest, TheHelpTextAndTheHiddenMenu) {
                            QString(),
                            QStringLiteral("重要说明：数据库的账号必须是：root 密码空 "
                                           "库名是：ceshi1！")}));
+    // A screen reader gets a short name and every line of the text.
+    QAccessibleInterface* announced = QAccessible::queryAccessibleInterface(help);
+    ASSERT_NE(announced, nullptr);
+    EXPECT_EQ(announced->text(QAccessible::Name), QStringLiteral("使用说明"));
+    EXPECT_EQ(announced->text(QAccessible::Description), help->text());
 
     auto* menu = Find<QMenu>(window_, "菜单");
     ASSERT_NE(menu, nullptr);

@@ -1,12 +1,11 @@
 // The end of the process.
 
-#include "app/process.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/process_end.h"
 #include "signin/signin.h"
 
 namespace {

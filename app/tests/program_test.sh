@@ -7,7 +7,8 @@
 #       a provisioned server with a few records (SQL from SAMPLE_RECORDS) listens on 3306: the
 #       window opens with the program's connection open on the server and signed in once;
 #       "全部" picked in the company combo box lists the records (connected-records.png shows
-#       them); closing the window closes the connection and ends the process with 0.
+#       them); the help text of 系统设置 is read whole; closing the window closes the
+#       connection and ends the process with 0.
 #   program_test.sh no-server PROGRAM SOURCE_DIR OUTPUT_DIR
 #       nothing listens: one message box says "连接数据库失败！" over the window; once it is
 #       dismissed no other comes, the window stays with empty filters, an empty list and the
@@ -94,6 +95,15 @@ if [ "$mode" = connected ]; then
     }
     wait_until 10 listed || fail "picking 全部 did not list the records"
     shot "$mode-records"
+
+    help=$(screen description "$MAIN_WINDOW_TITLE" 'label:使用说明') ||
+        fail "the help text has no name of its own"
+    [ "$help" = "$(escaped "   使用说明
+1、双击是修改！
+2、右键是删除！
+3、数据库里面的账号表的信息不要乱改！否则无法使用！
+
+重要说明：数据库的账号必须是：root 密码空 库名是：ceshi1！")" ] || fail "the help text reads \"$help\""
 fi
 
 close_program "$window"

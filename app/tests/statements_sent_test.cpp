@@ -19,6 +19,11 @@ using testsupport::PickItem;
 // The digest of the built-in administrator password, as db/schema.sql provisions it.
 const char* const kAdminDigest = "819d6033b3a642cf9226271456e268fe";
 const char* const kSetNames = "set names gbk";
+// Sent by every connect, before anything else: strict mode, and the server's own limits below
+// the program's 30 s wait for an answer.
+const char* const kSessionSettings =
+    "SET SESSION sql_mode = TRIM(BOTH ',' FROM CONCAT(@@session.sql_mode, ',STRICT_ALL_TABLES')),"
+    " innodb_lock_wait_timeout = 10, lock_wait_timeout = 10 /*M!, max_statement_time = 20 */";
 const char* const kListAll =
     "select r_type,r_type1,r_name,r_pass,r_trat,r_date,r_remar,r_id from r_info where "
     "r_user='admin' limit 0,100";
@@ -111,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         SentCase{"StartUp",
                  nullptr,
                  [](StatementsSentTest& t) { t.Restart(); },
-                 {kSetNames, kSignIn, kSetNames,
+                 {kSessionSettings, kSetNames, kSignIn, kSetNames,
                   "INSERT INTO login_record(l_user,l_date)VALUE('admin',now())", kSetNames,
                   "select distinct r_type from r_info where r_user='admin'"},
                  {}},
@@ -148,12 +153,13 @@ INSTANTIATE_TEST_SUITE_P(
         SentCase{"DeletionUnderAll",
                  [](StatementsSentTest& t) { t.PickCompany("全部"); },
                  [](StatementsSentTest& t) { t.DeleteTencentRow(); },
-                 {"DELETE FROM r_info WHERE r_id={id}", kSetNames, kListAll},
+                 {"START TRANSACTION", "DELETE FROM r_info WHERE r_id={id}", "COMMIT", kSetNames,
+                  kListAll},
                  {"删除信息成功！"}},
         SentCase{"DeletionWithNoCompanySelected",
                  [](StatementsSentTest& t) { t.ListDateRange(QDate(2015, 3, 10)); },
                  [](StatementsSentTest& t) { t.DeleteTencentRow(); },
-                 {"DELETE FROM r_info WHERE r_id={id}"},
+                 {"START TRANSACTION", "DELETE FROM r_info WHERE r_id={id}", "COMMIT"},
                  {"删除信息成功！"}},
         SentCase{"EmptyingTheRecords",
                  nullptr,

@@ -4,15 +4,17 @@
 //
 // Input layout: byte 0 chooses the statement (bit 7: update, else insert) and the column the
 // value goes to; the rest is the value. The program's own GBK connection (DbOpen, as the
-// program opens it) builds and runs the statement; root, over the socket, reads the table back
-// in hexadecimal and puts it back as it was. Any other outcome aborts.
+// program opens it) builds and runs the statement; the administrator, over the socket, reads the
+// table back in hexadecimal and puts it back as it was. Any other outcome aborts.
 //
 // It needs the server the tests use: ACCOUNTS_TEST_DB_PORT (TCP on 127.0.0.1, for the program's
-// account) and ACCOUNTS_TEST_DB_SOCKET (root) with db/schema.sql loaded. It works in a database
-// of its own, statements_fuzz, made afresh from ceshi1's r_info at start. scripts/fuzz starts
-// such a server for it.
+// account) and ACCOUNTS_TEST_DB_SOCKET (the administrator) with db/schema.sql loaded. It works in a
+// database of its own, statements_fuzz, made afresh from ceshi1's r_info at start. scripts/fuzz
+// starts such a server for it.
 
 #include <mysql.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstddef>
@@ -195,9 +197,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const int port = std::atoi(Environment("ACCOUNTS_TEST_DB_PORT").c_str());
     Root = mysql_init(nullptr);
     mysql_options(Root, MYSQL_SET_CHARSET_NAME, "gbk");
-    if (mysql_real_connect(Root, "localhost", "root", "", nullptr, 0, socket.c_str(),
-                           CLIENT_MULTI_STATEMENTS) == nullptr) {
-        Fail(std::string("cannot reach the server as root: ") + mysql_error(Root));
+    // The server's administrator is the OS user who installed it, over the socket only.
+    const passwd* administrator = getpwuid(geteuid());
+    if (administrator == nullptr ||
+        mysql_real_connect(Root, "localhost", administrator->pw_name, nullptr, nullptr, 0,
+                           socket.c_str(), CLIENT_MULTI_STATEMENTS) == nullptr) {
+        Fail(std::string("cannot reach the server as its administrator: ") + mysql_error(Root));
     }
     RunAsRoot(std::string("drop database if exists ") + kDatabase + ";create database " +
               kDatabase + " character set gbk collate gbk_bin;create table " + kDatabase +

@@ -73,10 +73,13 @@ TEST_F(EditorWindowTest, ItsControlsSitWhereTheLayoutPutsThem) {
     }
 
     // Each box is announced with the label beside it.
-    for (const auto& [label, control] :
-         {std::pair{"标签1", "组合框_科技公司"}, {"标签2", "组合框_服务器"},
-          {"标签3", "编辑框_账号"}, {"标签4", "编辑框_密码"}, {"标签5", "编辑框_注册信息"},
-          {"标签6", "编辑框_备注"}, {"标签7", "日期框_注册时间"}}) {
+    for (const auto& [label, control] : {std::pair{"标签1", "组合框_科技公司"},
+                                         {"标签2", "组合框_服务器"},
+                                         {"标签3", "编辑框_账号"},
+                                         {"标签4", "编辑框_密码"},
+                                         {"标签5", "编辑框_注册信息"},
+                                         {"标签6", "编辑框_备注"},
+                                         {"标签7", "日期框_注册时间"}}) {
         SCOPED_TRACE(control);
         EXPECT_EQ(testsupport::AccessibleLabel(InEditor<QWidget>(control)),
                   InEditor<QWidget>(label));
@@ -106,7 +109,8 @@ TEST_F(EditorWithRecordsTest, OpenedForAddingItShowsAnEmptyFormWithTheUsersCompa
     ASSERT_NE(Editor(), nullptr);
     EXPECT_EQ(EditorMode, 0);
     EXPECT_EQ(Editor()->windowTitle(), QStringLiteral("添加账号信息"));
-    EXPECT_EQ(Items(EditorCompanies()), QStringList({"腾讯", "网易"})) << "no 全部, no other user's";
+    EXPECT_EQ(Items(EditorCompanies()), QStringList({"腾讯", "网易"}))
+        << "no 全部, no other user's";
     EXPECT_EQ(EditorCompanies()->currentIndex(), -1);
     EXPECT_EQ(EditorServers()->count(), 0);
     EXPECT_EQ(ShownInEditor(), Shown({{}, {}, {}, {}, {}, {}, QDate::currentDate()}));
@@ -266,8 +270,9 @@ TEST_F(EditorWithRecordsTest, AMainWindowClosedWhileASaveIsReportedEndsTheSave) 
     EXPECT_TRUE(window_.isNull());
     EXPECT_EQ(OpenEditor(), nullptr);
     const std::vector<std::string> sent = log.ProgramStatements();
-    ASSERT_EQ(sent.size(), 2u) << "no refresh after the insert";
-    EXPECT_EQ(sent[1].rfind("INSERT INTO r_info", 0), 0u);
+    ASSERT_EQ(sent.size(), 4u) << "no refresh after the insert";
+    EXPECT_EQ(sent[2].rfind("INSERT INTO r_info", 0), 0u);
+    EXPECT_EQ(sent[3], "COMMIT");
 }
 
 }  // namespace

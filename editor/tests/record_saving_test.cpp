@@ -1,6 +1,7 @@
 // Saving from the account editor against the private test server: the statements it sends, what
 // ends up in r_info, and what the user sees before and after.
 
+#include <QPushButton>
 #include <QTest>
 #include <algorithm>
 #include <functional>
@@ -106,7 +107,8 @@ TEST_F(RecordSavingTest, AnAddedRecordIsStoredEncipheredAndListedOnceTheMessageI
         Gbk("腾讯") + "','" + Gbk("一区") + "','" + Gbk("新账号") + "','" + fields[0].first +
         "','" + fields[1].first + "','2020-04-09','" + Gbk("备注") + "')";
     EXPECT_EQ(log.ProgramStatements(),
-              std::vector<std::string>({"set names gbk", insert, "set names gbk", kListAll}));
+              std::vector<std::string>({"set names gbk", "START TRANSACTION", insert, "COMMIT",
+                                        "set names gbk", kListAll}));
 
     EXPECT_EQ(ListedRow(id), QStringList({"腾讯", "一区", "新账号", "口令'1", "注册\r\n信息",
                                           "2020-04-09", "备注", QString::fromStdString(id)}));
@@ -138,7 +140,8 @@ TEST_F(RecordSavingTest, AnEditChangesOnlyItsRecordAndIsListedOnceTheMessageIsCl
                                "',r_trat='" + trat + "',r_date='2017-05-09',r_remar='" +
                                Gbk("备注3") + "' where r_user='admin' and r_id=" + third_;
     EXPECT_EQ(log.ProgramStatements(),
-              std::vector<std::string>({"set names gbk", update, "set names gbk", kListAll}));
+              std::vector<std::string>({"set names gbk", "START TRANSACTION", update, "COMMIT",
+                                        "set names gbk", kListAll}));
     EXPECT_EQ(ListedRow(third_),
               QStringList({"腾讯", "三区", "新账号3", "密码3", "注册3", "2017-05-09", "备注3",
                            QString::fromStdString(third_)}));
@@ -330,7 +333,40 @@ TEST_F(RecordSavingTest, TheRefreshWithNoCompanyPickedLeavesTheListAsItWas) {
     EXPECT_EQ(messages_.shown, std::vector<QString>{QStringLiteral("修改信息成功！")});
     EXPECT_EQ(List()->item(RowOf(third_), kAccountColumn)->text(), QStringLiteral("账号3"));
     EXPECT_EQ(List()->item(RowOf(third_), kPasswordColumn)->text(), QStringLiteral("密码3"));
-    EXPECT_EQ(log.ProgramStatements().size(), 2u) << "set names gbk and the update, no reload";
+    EXPECT_EQ(log.ProgramStatements().size(), 4u)
+        << "set names gbk and the update in its transaction, no reload";
+}
+
+// Emptied while listed by date: the rows go with their records. The ids start again at 1, so a
+// row left listed would name the record added next; where the first row stood, neither a
+// deletion nor an edit may reach that record.
+TEST_F(RecordSavingTest, AfterEmptyingNoListedRowReachesARecordAddedLater) {
+    StartDate()->setDate({2015, 1, 1});
+    EndDate()->setDate({2017, 12, 30});
+    EndDate()->setCurrentSection(QDateTimeEdit::DaySection);
+    QTest::keyClick(EndDate(), Qt::Key_Up);
+    ASSERT_EQ(List()->rowCount(), 3);
+    const QPoint firstRow = List()->visualRect(List()->model()->index(0, kAccountColumn)).center();
+
+    QTest::mouseClick(Find<QPushButton>("按钮_清空数据"), Qt::LeftButton);
+    EXPECT_EQ(List()->rowCount(), 0) << "rows listed after their records were emptied";
+
+    ClickAdd();
+    Type({"腾讯", "一区", "新账号", "新密码", "新信息", "新备注", QDate(2020, 4, 9)});
+    Confirm();
+    const std::vector<std::string> added = Table();
+    ASSERT_EQ(added.size(), 1u);
+    ASSERT_EQ(admin_.Scalar("select r_id from ceshi1.r_info"), "1");
+
+    ChooseDelete(RightPressAt(firstRow));
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, firstRow);
+    QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, firstRow);
+    ASSERT_NE(Editor(), nullptr);
+    Confirm();
+    EXPECT_EQ(messages_.shown, (std::vector<QString>{QStringLiteral("清空账号管理信息成功！"),
+                                                     QStringLiteral("添加信息成功！"),
+                                                     QStringLiteral("修改信息失败！")}));
+    EXPECT_EQ(Table(), added) << "the record added after the emptying was changed";
 }
 
 }  // namespace

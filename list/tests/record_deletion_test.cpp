@@ -212,16 +212,18 @@ TEST_F(RecordDeletionTest, TheRefreshAfterADeletionFollowsTheCompanyCombo) {
 }
 
 // Each button empties its own table and no other, says so, and leaves the list and the company
-// combo box as they are; an already empty table is emptied again just as well.
+// combo box as they are (the list empties with the record table); an already empty table is
+// emptied again just as well.
 TEST_F(RecordDeletionTest, EmptyingOneTableLeavesTheOther) {
     const struct {
         const char* button;
         const char* message;
         const char* emptied;
         const char* kept;
+        bool listEmptied;
     } cases[] = {
-        {"按钮_清空数据", "清空账号管理信息成功！", "ceshi1.r_info", "ceshi1.login_record"},
-        {"按钮_清空数据1", "清空登录信息成功！", "ceshi1.login_record", "ceshi1.r_info"},
+        {"按钮_清空数据", "清空账号管理信息成功！", "ceshi1.r_info", "ceshi1.login_record", true},
+        {"按钮_清空数据1", "清空登录信息成功！", "ceshi1.login_record", "ceshi1.r_info", false},
     };
     for (const auto& emptying : cases) {
         SCOPED_TRACE(emptying.button);
@@ -238,12 +240,13 @@ TEST_F(RecordDeletionTest, EmptyingOneTableLeavesTheOther) {
         EXPECT_EQ(messages_.shown, std::vector<QString>(2, QString::fromUtf8(emptying.message)));
         EXPECT_EQ(admin_.Count(count + emptying.emptied), 0);
         EXPECT_EQ(admin_.Count(count + emptying.kept), kept);
-        EXPECT_EQ(Rows(List()), listed);
+        EXPECT_EQ(Rows(List()), emptying.listEmptied ? std::vector<QStringList>() : listed);
         EXPECT_EQ(Companies()->count(), 3);
     }
 }
 
-// When the statement does not run, the buttons say that it failed and the table keeps its rows.
+// When the statement does not run, the buttons say that it failed, and the table and the list
+// keep their rows.
 TEST_F(RecordDeletionTest, EmptyingFailsWithoutAWorkingConnection) {
     const struct {
         const char* name;
@@ -288,10 +291,13 @@ TEST_F(RecordDeletionTest, EmptyingFailsWithoutAWorkingConnection) {
             const std::int64_t rows =
                 admin_.Count(std::string("select count(*) from ") + button.table);
             ASSERT_GT(rows, 0);
+            PickCompany("全部");
             ASSERT_NO_FATAL_FAILURE(failure.breakConnection(*this));
+            const std::vector<QStringList> listed = Rows(List());
             ClickOnSettingsPage(button.button);
             EXPECT_EQ(messages_.shown, std::vector<QString>{QString::fromUtf8(button.message)});
             EXPECT_EQ(admin_.Count(std::string("select count(*) from ") + button.table), rows);
+            EXPECT_EQ(Rows(List()), listed);
         }
     }
     testsupport::ResetAccountDatabase(admin_);  // the program's account as it was

@@ -1,5 +1,10 @@
-# Private MariaDB servers: a data directory of their own, a socket of their own, listening on
-# 127.0.0.1 only. Sourced by scripts/test and scripts/run.
+# Private MariaDB servers: a data folder of their own, a socket of their own, listening on
+# 127.0.0.1 only. Sourced by scripts/test, scripts/run and the other scripts that start one.
+#
+# Nobody else gets in: the server's administrator is the OS user who installed it, reachable
+# only over the server's own socket (unix_socket authentication); no administrator account
+# answers over TCP. The data folder, its temporary folder and the one folder the server may
+# read and write files in (secure_file_priv, kept empty) are 0700 from the moment they exist.
 
 MARIADB_PID=
 
@@ -28,28 +33,47 @@ mariadb_tmpdir() {
     echo "${1%/}.tmp"
 }
 
-# mariadb_install DATADIR: an empty server with root over the socket and no test database.
+# The only folder the server reads or writes files in (LOAD DATA, load_file, SELECT … INTO
+# OUTFILE), beside DATADIR. Nothing puts files there.
+mariadb_files_dir() {
+    echo "${1%/}.files"
+}
+
+# mariadb_private_dirs DATADIR: the server's folders, made 0700 (also when an earlier version
+# left them open to everyone).
+mariadb_private_dirs() {
+    local dir
+    for dir in "$1" "$(mariadb_tmpdir "$1")" "$(mariadb_files_dir "$1")"; do
+        (umask 077 && mkdir -p "$dir") && chmod 700 "$dir" || return 1
+    done
+}
+
+# mariadb_install DATADIR: an empty server whose administrator is the OS user running this,
+# over the socket only, and no test database.
 mariadb_install() {
-    mkdir -p "$1" "$(mariadb_tmpdir "$1")"
+    mariadb_private_dirs "$1" || return 1
     mariadb-install-db --no-defaults $(mariadb_user_flag) --datadir="$1" \
-        --auth-root-authentication-method=normal --skip-test-db \
-        --innodb-log-file-size=4M --tmpdir="$(mariadb_tmpdir "$1")" >"$1/install.log" 2>&1 || {
+        --auth-root-authentication-method=socket --auth-root-socket-user="$(id -un)" \
+        --skip-test-db --innodb-log-file-size=4M --tmpdir="$(mariadb_tmpdir "$1")" \
+        >"$1/install.log" 2>&1 || {
         cat "$1/install.log" >&2
         return 1
     }
 }
 
-# mariadb_start DATADIR SOCKET PORT: starts the server and waits until it answers.
+# mariadb_start DATADIR SOCKET PORT: starts the server and waits until it answers. What the
+# server prints goes to DATADIR/error.log, never to the terminal.
 mariadb_start() {
     local datadir=$1 socket=$2 port=$3 i
-    mkdir -p "$(mariadb_tmpdir "$datadir")"
+    mariadb_private_dirs "$datadir" || return 1
     mariadbd --no-defaults $(mariadb_user_flag) --datadir="$datadir" --port="$port" \
-        --tmpdir="$(mariadb_tmpdir "$datadir")" \
+        --tmpdir="$(mariadb_tmpdir "$datadir")" --secure-file-priv="$(mariadb_files_dir "$datadir")" \
         --bind-address=127.0.0.1 --socket="$socket" --pid-file="$datadir/mariadbd.pid" \
-        --log-error="$datadir/error.log" --innodb-buffer-pool-size=32M &
+        --log-error="$datadir/error.log" --innodb-buffer-pool-size=32M \
+        </dev/null >>"$datadir/error.log" 2>&1 &
     MARIADB_PID=$!
     for i in $(seq 1 300); do
-        if mariadb-admin --no-defaults --socket="$socket" -uroot ping >/dev/null 2>&1; then
+        if mariadb_ping "$socket"; then
             return 0
         fi
         if ! kill -0 "$MARIADB_PID" 2>/dev/null; then
@@ -61,6 +85,11 @@ mariadb_start() {
     tail -n 20 "$datadir/error.log" >&2
     mariadb_stop
     return 1
+}
+
+# mariadb_ping SOCKET: true when the server behind SOCKET answers its administrator.
+mariadb_ping() {
+    mariadb-admin --no-defaults --socket="$1" -u"$(id -un)" ping >/dev/null 2>&1
 }
 
 # Stops the server started by mariadb_start and waits until it has gone. It runs on clean-up
@@ -75,9 +104,20 @@ mariadb_stop() {
     return 0
 }
 
-# mariadb_admin SOCKET [ARGS...]: the client as root over the server's socket.
+# mariadb_admin SOCKET [ARGS...]: the client as the server's administrator over its socket.
 mariadb_admin() {
     local socket=$1
     shift
-    mariadb --no-defaults --socket="$socket" -uroot "$@"
+    mariadb --no-defaults --socket="$socket" -u"$(id -un)" "$@"
+}
+
+# mariadb_add_test_admin SOCKET: for test programs that cannot use the socket (Windows programs
+# under Wine), an administrator of their own over TCP from 127.0.0.1, 'accounts_admin', with a
+# random password made now; prints the password. Only throw-away test servers get one.
+mariadb_add_test_admin() {
+    local password
+    password=$(head -c 24 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')
+    mariadb_admin "$1" -e "CREATE USER 'accounts_admin'@'127.0.0.1' IDENTIFIED BY '$password';
+        GRANT ALL PRIVILEGES ON *.* TO 'accounts_admin'@'127.0.0.1' WITH GRANT OPTION;" || return 1
+    echo "$password"
 }

@@ -9,6 +9,7 @@ spans lines.
   items WINDOW CONTROL          the items of a combo box's list
   text WINDOW CONTROL           the text a control holds (edit box, combo box, date box)
   parts WINDOW CONTROL          the names of a control's parts, e.g. the status bar's texts
+  description WINDOW CONTROL    what a control is described as, beyond its name
   centre WINDOW CONTROL         where a control is on the screen: x and y of its centre
   item-centre WINDOW CONTROL ITEM
                                 where an item of a combo box's dropped-down list is
@@ -143,6 +144,8 @@ def run(command, arguments):
     elif command == "parts":
         for part in children(control(*arguments)):
             print(escaped(part.name))
+    elif command == "description":
+        print(escaped(control(*arguments).description))
     elif command == "centre":
         print(centre(control(*arguments)))
     elif command == "item-centre":

@@ -111,4 +111,66 @@ double SecondsTaken(const std::function<void()>& action) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+ServerFaultTest::Write ServerFaultTest::Insert() {
+    return {"Insert",
+            "INSERT INTO r_info",
+            [](ServerFaultTest& t) {
+                t.PickCompany("全部");
+                t.ClickAdd();
+                t.Type(kChineseRecord);
+            },
+            [](ServerFaultTest& t) { t.Confirm(); },
+            "添加信息失败！",
+            "添加信息成功！",
+            [](ServerFaultTest& t, const std::vector<std::string>& before) {
+                const std::vector<std::string> ids = t.RecordIds();
+                ASSERT_EQ(ids.size(), before.size() + 1) << "not one record for one save";
+                t.ExpectStoredAsTyped(ids.back(), kChineseRecord);
+            }};
+}
+
+ServerFaultTest::Write ServerFaultTest::Update() {
+    return {"Update",
+            "UPDATE r_info",
+            [](ServerFaultTest& t) {
+                t.PickCompany("全部");
+                t.DoubleClickRow(t.RowOf(t.third_));
+                t.Type(kChineseRecord);
+            },
+            [](ServerFaultTest& t) { t.Confirm(); },
+            "修改信息失败！",
+            "修改信息成功！",
+            [](ServerFaultTest& t, const std::vector<std::string>& before) {
+                EXPECT_EQ(t.Table().size(), before.size());
+                t.ExpectStoredAsTyped(t.third_, kChineseRecord);
+            }};
+}
+
+ServerFaultTest::Write ServerFaultTest::Deletion() {
+    return {"Deletion",
+            "DELETE FROM r_info",
+            [](ServerFaultTest& t) { t.PickCompany("全部"); },
+            [](ServerFaultTest& t) { t.DeleteRow(t.RowOf(t.third_)); },
+            "删除信息失败！",
+            "删除信息成功！",
+            [](ServerFaultTest& t, const std::vector<std::string>& before) {
+                EXPECT_EQ(t.Table().size(), before.size() - 1);
+                EXPECT_EQ(
+                    t.admin_.Count("select count(*) from ceshi1.r_info where r_id=" + t.third_), 0);
+            }};
+}
+
+ServerFaultTest::Write ServerFaultTest::Emptying() {
+    return {"Emptying",
+            "truncate table r_info",
+            [](ServerFaultTest& t) { t.PickCompany("全部"); },
+            [](ServerFaultTest& t) { t.ClickOnSettingsPage("按钮_清空数据"); },
+            "清空账号管理信息失败！",
+            "清空账号管理信息成功！",
+            [](ServerFaultTest& t, const std::vector<std::string>&) {
+                EXPECT_TRUE(t.Table().empty());
+                EXPECT_EQ(t.List()->rowCount(), 0);
+            }};
+}
+
 }  // namespace faulttest

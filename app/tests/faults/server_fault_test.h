@@ -24,6 +24,27 @@ struct OwnServer {
 // 腾讯 三区 账号3) and a stranger's, on a server of the test's own; the main window signed in
 // on it, its company filter listing 腾讯 and 网易.
 class ServerFaultTest : protected OwnServer, public editortest::RecordsTest {
+  public:
+    // One of the user's writes: the steps that lead to it, the write itself (tried again after
+    // a failure), the messages it gives, and a check of the table once it is done.
+    struct Write {
+        const char* name;
+        // How its statement begins, as the server's process list shows it.
+        const char* statement;
+        std::function<void(ServerFaultTest&)> prepare;
+        std::function<void(ServerFaultTest&)> write;
+        const char* failure;
+        const char* success;
+        // `before` is the table (Table()) before the write.
+        std::function<void(ServerFaultTest&, const std::vector<std::string>& before)> checkDone;
+    };
+    // kChineseRecord added, the third record changed to it, the third record deleted, the
+    // record table emptied; each after "全部" is listed.
+    static Write Insert();
+    static Write Update();
+    static Write Deletion();
+    static Write Emptying();
+
   protected:
     ServerFaultTest() : RecordsTest(server_.Port(), server_.Socket()) {}
 
@@ -65,6 +86,8 @@ class ServerFaultTest : protected OwnServer, public editortest::RecordsTest {
     // The list's row of the record shows `typed`, deciphered.
     void ExpectListedAsTyped(const std::string& id, const editortest::Typed& typed);
 };
+
+inline void PrintTo(const ServerFaultTest::Write& write, std::ostream* out) { *out << write.name; }
 
 // Chinese texts, a quote, a backslash and 昞, whose second GBK byte is the backslash of ASCII:
 // what a connection that does not talk GBK would store differently, or not at all.

@@ -19,6 +19,7 @@ namespace {
 using editortest::AsShown;
 using faulttest::kChineseRecord;
 using faulttest::SecondsTaken;
+using Write = faulttest::ServerFaultTest::Write;
 
 // The company filter sends four statements: one read time-out (30 s) and three connect
 // time-outs (5 s each) at most. Twice that leaves room for a busy machine; an action that never
@@ -77,68 +78,63 @@ TEST_F(ServerStopTest, ASaveDuringAStopFailsAndSavingAgainAfterwardsWorks) {
     ExpectListedAsTyped(third_, kChineseRecord);
 }
 
-// Frozen while the insert itself is in the server: held there by a table lock until the server
-// stops, it is still waiting when the program gives up and reports the failure. Whether the
-// server runs it once it runs again and the lock is gone is the server's affair (this server
-// does: the record the user was told was not added then exists). What the program owes: never
-// a success message, never two records for one save, the record intact if it is there, and the
-// next filter listing what the table holds.
-TEST_F(ServerStopTest, AnInsertTheServerHoldsWhenItStopsIsReportedAsFailed) {
-    PickCompany("全部");
-    ClickAdd();
-    Type(kChineseRecord);
-    const std::vector<std::string> idsBefore = RecordIds();
+// Frozen while the write itself is in the server, held there by a table lock: the program gives
+// up after its 30 s and reports the failure. Once the server runs again and the lock goes, the
+// write is not done: a lock the server waited for that long is given up, and a write whose
+// client has gone is rolled back, never committed. Done again then, it is done once.
+class ServerStopDuringAWriteTest : public ServerStopTest,
+                                   public ::testing::WithParamInterface<ServerStopTest::Write> {};
+
+TEST_P(ServerStopDuringAWriteTest, TheWriteIsReportedAsFailedAndIsNotDoneAfterwards) {
+    const Write& write = GetParam();
+    write.prepare(*this);
+    const std::vector<std::string> before = Table();
 
     testsupport::AdminSession locker(server_.Socket());
     ADMIN_RUN(locker, "lock tables ceshi1.r_info write");
-    std::atomic<bool> stoppedWithTheInsertHeld{false};
-    std::thread stopper([this, &stoppedWithTheInsertHeld] {
+    const std::string inTheServer = std::string(
+                                        "select count(*) from information_schema.processlist "
+                                        "where user='kobrit' and info like '") +
+                                    write.statement + "%'";
+    std::atomic<bool> stoppedWithTheWriteHeld{false};
+    std::thread stopper([this, &inTheServer, &stoppedWithTheWriteHeld] {
         testsupport::AdminSession watcher(server_.Socket());
-        const std::string held =
-            "select count(*) from information_schema.processlist where user='kobrit' and info "
-            "like 'INSERT INTO r_info%'";
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < deadline) {
-            if (watcher.Count(held) == 1) {
+            if (watcher.Count(inTheServer) == 1) {
                 server_.Pause();
-                stoppedWithTheInsertHeld = true;
+                stoppedWithTheWriteHeld = true;
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
-    const double seconds = SecondsTaken([this] { Confirm(); });
+    const double seconds = SecondsTaken([&] { write.write(*this); });
     stopper.join();
-    ASSERT_TRUE(stoppedWithTheInsertHeld) << "the insert never waited in the server";
+    ASSERT_TRUE(stoppedWithTheWriteHeld) << "the write never waited in the server";
     EXPECT_LT(seconds, kFrozenWithin);
-    EXPECT_EQ(messages_.shown, std::vector<QString>{QStringLiteral("添加信息失败！")});
-    ASSERT_NE(Editor(), nullptr);
-    EXPECT_EQ(ShownInEditor(), AsShown(kChineseRecord));
+    EXPECT_EQ(messages_.shown, std::vector<QString>{QString::fromUtf8(write.failure)});
     ExpectWindowAnswers();
 
     server_.Resume();
     ADMIN_RUN(locker, "unlock tables");
-    // The insert's thread finishes, or finds that it cannot, before anything is counted.
-    for (int i = 0; i < 100 && admin_.Count("select count(*) from information_schema.processlist "
-                                            "where user='kobrit' and info like 'INSERT%'") > 0;
-         ++i) {
+    // The write's thread finishes, or finds that it cannot, before anything is looked at.
+    for (int i = 0; i < 100 && admin_.Count(inTheServer) > 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    const std::vector<std::string> ids = RecordIds();
-    ASSERT_GE(ids.size(), idsBefore.size());
-    ASSERT_EQ(std::vector<std::string>(ids.begin(), ids.begin() + idsBefore.size()), idsBefore);
-    const std::vector<std::string> added(ids.begin() + idsBefore.size(), ids.end());
-    ASSERT_LE(added.size(), 1u) << "two records for one save";
-    for (const std::string& id : added) {
-        ExpectStoredAsTyped(id, kChineseRecord);
-    }
+    EXPECT_EQ(Table(), before) << "a write reported as failed was done afterwards";
 
-    PickCompany("全部");
-    EXPECT_EQ(messages_.shown, std::vector<QString>{QStringLiteral("添加信息失败！")});
-    EXPECT_EQ(List()->rowCount(), 3 + static_cast<int>(added.size()));
-    for (const std::string& id : added) {
-        ExpectListedAsTyped(id, kChineseRecord);
-    }
+    messages_.shown.clear();
+    write.write(*this);
+    EXPECT_EQ(messages_.shown, std::vector<QString>{QString::fromUtf8(write.success)});
+    write.checkDone(*this, before);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryRecordWrite, ServerStopDuringAWriteTest,
+                         ::testing::Values(ServerStopTest::Insert(), ServerStopTest::Update(),
+                                           ServerStopTest::Deletion()),
+                         [](const ::testing::TestParamInfo<ServerStopTest::Write>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
