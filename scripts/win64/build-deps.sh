@@ -31,7 +31,6 @@ HOST=x86_64-w64-mingw32
 SRC=$WORK/src
 LOGS=$WORK/logs
 TC=$PREFIX/mingw64.cmake
-mkdir -p "$WORK" "$SRC" "$LOGS"
 
 sudo=
 [ "$(id -u)" -eq 0 ] || sudo=sudo
@@ -99,7 +98,11 @@ step_packages() {
             missing+=("$p")
     done
     if [ ${#missing[@]} -gt 0 ]; then
-        $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+        # a fresh machine's package lists may be missing or stale
+        $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" || {
+            $sudo apt-get update -q
+            $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+        }
     fi
     # the host's moc, rcc and uic build Qt and every Qt program for Windows: same Qt version
     local host_qt
@@ -365,8 +368,15 @@ run_step() {
     local start
     echo "=== step $1: $(date -u +%FT%TZ)"
     start=$(date +%s)
-    "step_$1"
-    echo "=== step $1 done in $(($(date +%s) - start)) s" | tee -a "$LOGS/step-times.txt"
+    case $1 in
+        apt-sources | packages) "step_$1" ;;
+        *)
+            mkdir -p "$WORK" "$SRC" "$LOGS"
+            "step_$1"
+            echo "step $1 done in $(($(date +%s) - start)) s" >>"$LOGS/step-times.txt"
+            ;;
+    esac
+    echo "=== step $1 done in $(($(date +%s) - start)) s"
 }
 
 [ $# -eq 0 ] && set -- all
