@@ -16,11 +16,12 @@ windows_sudo() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# The packages that cross-building needs (the recipe's list) and Wine to run the result.
+# The packages that cross-building needs (the recipe's list), and Wine to run the result with
+# its own fonts (the caption buttons of its windows are drawn in its Marlett).
 windows_packages() {
     scripts/win64/build-deps.sh packages >/dev/null
     local missing=() package
-    for package in wine wine64; do
+    for package in wine wine64 fonts-wine; do
         [ "$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)" = "install ok installed" ] ||
             missing+=("$package")
     done
