@@ -121,3 +121,25 @@ mariadb_add_test_admin() {
         GRANT ALL PRIVILEGES ON *.* TO 'accounts_admin'@'127.0.0.1' WITH GRANT OPTION;" || return 1
     echo "$password"
 }
+
+# mariadb_secure SOCKET: a server installed by an earlier version let root in without a password,
+# also over TCP. Its administrator becomes the OS user running this, over the socket alone; the
+# program's account stays as it is. Changes nothing on a server installed as above.
+mariadb_secure() {
+    local socket=$1 me admin host
+    me=$(id -un)
+    host=$(hostname)
+    if mariadb_admin "$socket" -e 'select 1' >/dev/null 2>&1; then
+        admin=$me
+    elif mariadb --no-defaults --socket="$socket" -uroot -e 'select 1' >/dev/null 2>&1; then
+        admin=root
+    else
+        return 1
+    fi
+    mariadb --no-defaults --socket="$socket" -u"$admin" <<SQL
+DROP USER IF EXISTS 'root'@'127.0.0.1', 'root'@'::1', 'root'@'$host', ''@'localhost', ''@'$host';
+CREATE USER IF NOT EXISTS '$me'@'localhost' IDENTIFIED VIA unix_socket;
+GRANT ALL PRIVILEGES ON *.* TO '$me'@'localhost' WITH GRANT OPTION;
+ALTER USER 'root'@'localhost' IDENTIFIED VIA mysql_native_password USING 'invalid' OR unix_socket;
+SQL
+}

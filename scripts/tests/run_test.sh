@@ -1,0 +1,285 @@
+#!/usr/bin/env bash
+# scripts/run as users meet it. Each case runs in network, mount and process namespaces of its
+# own, so that its 127.0.0.1:3306 and the machine's default MariaDB socket folder are its own, and
+# in a data folder of its own. The program is a stand-in that asks the program's database with
+# the program's account every 0.2 s, noting each answer, until it is told to end: what a program
+# whose server was pulled from under it would see.
+#
+#   run_test.sh SOURCE_DIR [CASE...]        (all cases when none is named)
+set -uo pipefail
+source=$1
+shift
+cases=(fresh second_run together killed_run interrupted_install hung_listener
+    foreign_server_elsewhere machine_server legacy_data_folder leftover_server)
+
+if [ -z "${RUN_TEST_CASE:-}" ]; then
+    flags=(--net --mount --pid --fork --kill-child --mount-proc)
+    [ "$(id -u)" -eq 0 ] || flags=(--map-root-user "${flags[@]}")
+    failed=()
+    for name in "${@:-${cases[@]}}"; do
+        if RUN_TEST_CASE=$name timeout "${RUN_TEST_TIMEOUT:-300}" unshare "${flags[@]}" bash "$0" "$source"; then
+            echo "PASS: $name"
+        else
+            echo "FAIL: $name" >&2
+            failed+=("$name")
+        fi
+    done
+    [ ${#failed[@]} -eq 0 ] || { echo "FAILED: ${failed[*]}" >&2; exit 1; }
+    exit 0
+fi
+
+# One case, inside the namespaces.
+set -e
+source "$source/scripts/lib/mariadb.sh"
+ip link set lo up
+mkdir -p /run/mysqld
+mount -t tmpfs -o mode=755 tmpfs /run/mysqld
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/run-test.XXXXXX")
+trap 'mariadb_stop; rm -rf "$scratch"' EXIT
+export TMPDIR=$scratch  # servers of the namespace's own can share process numbers with others
+data=$scratch/.data
+
+fail() {
+    echo "FAIL ($RUN_TEST_CASE): $*" >&2
+    for out in "$scratch"/*.out "$data/server.log"; do
+        [ -f "$out" ] && { echo "--- $out"; tail -n 15 "$out"; } >&2
+    done
+    exit 1
+}
+wait_until() {  # wait_until SECONDS CONDITION
+    local deadline=$((SECONDS + $1))
+    until eval "$2"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
+}
+
+cat >"$scratch/standin" <<'STANDIN'
+#!/usr/bin/env bash
+# The program's stand-in; STANDIN is its folder.
+echo $$ >"$STANDIN/pid"
+until [ -e "$STANDIN/quit" ]; do
+    if mariadb --no-defaults --connect-timeout=2 -h127.0.0.1 -P3306 -ukobrit -pkobrit ceshi1 \
+        -N -e 'select count(*) from u_name' >/dev/null 2>&1; then
+        echo ok >>"$STANDIN/log"
+    else
+        echo failed >>"$STANDIN/log"
+    fi
+    sleep 0.2
+done
+STANDIN
+chmod +x "$scratch/standin"
+
+# start_run NAME: scripts/run in a process group of its own, as a terminal starts it: with
+# Ctrl-C's SIGINT heard, which a shell without job control has its background commands ignore.
+start_run() {
+    mkdir -p "$scratch/$1"
+    STANDIN=$scratch/$1 ACCOUNTS_RUN_PROGRAM=$scratch/standin ACCOUNTS_RUN_DATA=$data \
+        DISPLAY=:none python3 -c 'import os, signal, sys
+signal.signal(signal.SIGINT, signal.SIG_DFL)
+os.execvp("setsid", ["setsid"] + sys.argv[1:])' "$source/scripts/run" >"$scratch/$1.out" 2>&1 &
+    eval "run_$1=$!"
+}
+run_pid() { eval "echo \$run_$1"; }
+# The stand-in of NAME has had its first answer.
+wait_ready() {
+    wait_until 90 "grep -q ok '$scratch/$1/log' 2>/dev/null" ||
+        fail "the program of run $1 never reached its database"
+}
+# finish NAME: the program ends as the user closes it; the run must end with 0.
+finish() {
+    local status=0
+    touch "$scratch/$1/quit"
+    wait "$(run_pid "$1")" || status=$?
+    [ "$status" -eq 0 ] || fail "run $1 ended with $status"
+}
+never_failed() {
+    ! grep -q failed "$scratch/$1/log" || fail "the program of run $1 lost its database"
+}
+servers() {
+    local pid count=0
+    for pid in $(pgrep -x mariadbd); do
+        tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | grep -qxF -- "--datadir=$data/mariadb" &&
+            count=$((count + 1))
+    done
+    echo "$count"
+}
+expect_server_gone() {
+    wait_until 20 '[ "$(servers)" = 0 ] && ! port_in_use 3306' ||
+        fail "the private server was left running"
+}
+# expect_refusal NAME PATTERN: the run ended by itself with a failure, in one line that matches.
+expect_refusal() {
+    local status=0
+    wait "$(run_pid "$1")" || status=$?
+    [ "$status" -ne 0 ] || fail "run $1 ended with 0"
+    [ "$(wc -l <"$scratch/$1.out")" = 1 ] || fail "run $1 said more than one line"
+    grep -q -- "$2" "$scratch/$1.out" || fail "run $1 said: $(cat "$scratch/$1.out")"
+    [ ! -e "$scratch/$1/pid" ] || fail "run $1 started the program"
+}
+# other_server NAME PORT SOCKET: a MariaDB server that is not scripts/run's.
+other_server() {
+    mariadb_install "$scratch/$1" >/dev/null
+    mariadb_start "$scratch/$1" "$3" "$2"
+}
+has_database() {
+    [ "$(mariadb_admin "$1" -N -e "select count(*) from information_schema.schemata
+        where schema_name='ceshi1'")" = 1 ]
+}
+
+case $RUN_TEST_CASE in
+fresh)
+    start_run a
+    wait_ready a
+    [ "$(servers)" = 1 ] || fail "not one private server"
+    for dir in "$data" "$data/mariadb" "$data/mariadb.tmp" "$data/mariadb.files"; do
+        [ "$(stat -c %a "$dir")" = 700 ] || fail "$dir is $(stat -c %a "$dir")"
+    done
+    ! mariadb --no-defaults --connect-timeout=5 -h127.0.0.1 -P3306 -uroot -e 'select 1' \
+        2>/dev/null || fail "root gets in over TCP"
+    finish a
+    never_failed a
+    expect_server_gone
+    ! grep -qiE 'mariadbd|\[(warning|note|error)\]' "$scratch/a.out" ||
+        fail "the server's log reached the terminal: $(cat "$scratch/a.out")"
+    grep -q . "$data/mariadb/error.log" || fail "the server's log is not in the data folder"
+    ;;
+second_run)
+    start_run a
+    wait_ready a
+    start_run b
+    wait_ready b
+    [ "$(servers)" = 1 ] || fail "the second run started a server of its own"
+    finish a
+    sleep 2
+    finish b
+    never_failed a
+    never_failed b
+    expect_server_gone
+    ;;
+together)
+    start_run a
+    start_run b
+    wait_ready a
+    wait_ready b
+    [ "$(servers)" = 1 ] || fail "two runs started together started $(servers) servers"
+    sleep 1
+    finish a
+    finish b
+    never_failed a
+    never_failed b
+    expect_server_gone
+    ;;
+killed_run)
+    # The run killed outright: its program goes on with its server, which goes once the
+    # program has ended too.
+    start_run a
+    wait_ready a
+    kill -KILL "$(run_pid a)"
+    sleep 2
+    [ "$(servers)" = 1 ] || fail "the server went with the killed run"
+    touch "$scratch/a/quit"
+    wait_until 10 '! kill -0 "$(cat "$scratch/a/pid")" 2>/dev/null' || fail "the program did not end"
+    never_failed a
+    expect_server_gone
+    # The run and its program killed together.
+    start_run b
+    wait_ready b
+    kill -KILL "$(run_pid b)" "$(cat "$scratch/b/pid")"
+    expect_server_gone
+    ;;
+interrupted_install)
+    # Ctrl-C while the server is being installed.
+    start_run a
+    wait_until 30 'compgen -G "$data/mariadb.install.*/mysql" >/dev/null' ||
+        fail "no install was seen"
+    kill -INT -- -"$(run_pid a)"
+    wait "$(run_pid a)" && fail "the interrupted run ended with 0"
+    # An earlier version's interrupted install: the system tables begun, nothing more.
+    [ -d "$data/mariadb" ] || mkdir -p "$data/mariadb/mysql"
+    start_run b
+    wait_ready b
+    finish b
+    never_failed b
+    expect_server_gone
+    ! compgen -G "$data/mariadb.install.*" >/dev/null || fail "the cut-short install was left"
+    ;;
+hung_listener)
+    python3 -c 'import socket, time
+s = socket.socket(); s.bind(("127.0.0.1", 3306)); s.listen(8)
+held = []
+while True:
+    held.append(s.accept()[0])' &
+    wait_until 5 'port_in_use 3306'
+    start_run a
+    wait_until 30 '! kill -0 "$(run_pid a)" 2>/dev/null' || fail "the run hangs"
+    expect_refusal a "does not answer as a database server"
+    ;;
+foreign_server_elsewhere)
+    # A server without the program's database on 3306, and another behind the default socket.
+    other_server on-3306 3306 "$scratch/on-3306.sock"
+    on_3306=$MARIADB_PID
+    other_server elsewhere 3307 /run/mysqld/mysqld.sock
+    start_run a
+    expect_refusal a "mariadb -h127.0.0.1 -P3306 -uroot -p < "
+    ! has_database /run/mysqld/mysqld.sock || fail "the schema went into the server on 3307"
+    ! has_database "$scratch/on-3306.sock" || fail "the schema went into the server on 3306"
+    mariadb_stop
+    kill "$on_3306" && wait "$on_3306" || true
+    ;;
+machine_server)
+    # The machine's own server on 3306, behind the default socket: provisioned and left running.
+    other_server machine 3306 /run/mysqld/mysqld.sock
+    start_run a
+    wait_ready a
+    finish a
+    never_failed a
+    kill -0 "$MARIADB_PID" || fail "the machine's server was stopped"
+    has_database /run/mysqld/mysqld.sock || fail "the program's database was not made"
+    ;;
+legacy_data_folder)
+    # An earlier version's data folder: open to all, root without a password, also over TCP.
+    mkdir -p "$data/mariadb" && chmod 755 "$data" "$data/mariadb"
+    mariadb-install-db --no-defaults $(mariadb_user_flag) --datadir="$data/mariadb" \
+        --auth-root-authentication-method=normal --skip-test-db >/dev/null 2>&1
+    mariadbd --no-defaults $(mariadb_user_flag) --datadir="$data/mariadb" --port=3306 \
+        --bind-address=127.0.0.1 --socket="$scratch/old.sock" --pid-file="$data/mariadb/mariadbd.pid" \
+        --log-error="$scratch/old.log" &
+    old=$!
+    wait_until 30 'mariadb --no-defaults --socket="$scratch/old.sock" -uroot -e "select 1" >/dev/null 2>&1'
+    mariadb --no-defaults --socket="$scratch/old.sock" -uroot <"$source/db/schema.sql"
+    mariadb --no-defaults --socket="$scratch/old.sock" -uroot \
+        -e "insert into ceshi1.r_info (r_user, r_name) values ('admin', 'kept')"
+    kill "$old" && wait "$old" || true
+    chmod 755 "$data/mariadb"
+    start_run a
+    wait_ready a
+    [ "$(stat -c %a "$data/mariadb")" = 700 ] || fail "the old data folder is still open"
+    for host in 127.0.0.1 localhost; do
+        ! setpriv --reuid=nobody --regid=nogroup --clear-groups mariadb --no-defaults \
+            --connect-timeout=5 --protocol=TCP -h"$host" -P3306 -uroot -e 'select 1' \
+            </dev/null 2>/dev/null || fail "root still gets in over TCP as $host"
+    done
+    [ "$(mariadb_admin "$data/mariadb.sock" -N -e "select r_name from ceshi1.r_info")" = kept ] ||
+        fail "the old records are gone"
+    finish a
+    never_failed a
+    expect_server_gone
+    ;;
+leftover_server)
+    # An earlier version's run killed outright left its server running, with nobody to stop it.
+    mariadb_install "$data/mariadb" >/dev/null
+    mariadb_start "$data/mariadb" "$scratch/left.sock" 3306
+    mariadb_admin "$scratch/left.sock" <"$source/db/schema.sql"
+    MARIADB_PID=  # not this test's to stop: it was left behind
+    start_run a
+    wait_ready a
+    [ "$(servers)" = 1 ] || fail "a second server was started"
+    finish a
+    never_failed a
+    expect_server_gone
+    ;;
+*)
+    fail "no such case"
+    ;;
+esac
