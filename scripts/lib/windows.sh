@@ -17,11 +17,12 @@ windows_sudo() {
 }
 
 # The packages that cross-building needs (the recipe's list), and Wine to run the result with
-# its own fonts (the caption buttons of its windows are drawn in its Marlett).
+# its own fonts (the caption buttons of its windows are drawn in its Marlett); icotool puts the
+# program's icon into the .ico of its resources.
 windows_packages() {
     scripts/win64/build-deps.sh packages >/dev/null
     local missing=() package
-    for package in wine wine64 fonts-wine; do
+    for package in wine wine64 fonts-wine icoutils; do
         [ "$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)" = "install ok installed" ] ||
             missing+=("$package")
     done
