@@ -6,6 +6,7 @@
 
 #include "app/main_window.h"
 #include "app/process_end.h"
+#include "ui/controls.h"
 
 int RunProcess() {
     // The framework is given the program's name only: the program reads no command line.
@@ -20,6 +21,8 @@ int RunProcess() {
                       QStringLiteral("Noto Sans CJK SC")});
     font.setPixelSize(12);
     QApplication::setFont(font);
+    // Also the icon of the message boxes, which have no owner.
+    QApplication::setWindowIcon(ProgramIcon());
 
     // The window shows first, so that whatever the start says appears over it.
     auto* window = new MainWindow();

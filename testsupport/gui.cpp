@@ -130,7 +130,9 @@ void DestroyWindow(QPointer<QWidget> window) {
     delete window.data();
 }
 
-SignedInTest::SignedInTest() : SignedInTest(ServerPort(), ServerSocket()) {}
+// The shared server's administrator as AdminSession reaches it: over the socket, or over TCP
+// where the test command says so (Windows test programs).
+SignedInTest::SignedInTest() : serverPort_(ServerPort()) {}
 
 SignedInTest::SignedInTest(int port, const std::string& socket)
     : serverPort_(port), admin_(socket) {}

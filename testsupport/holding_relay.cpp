@@ -134,7 +134,9 @@ void HoldingRelay::Run() {
             }
         }
         std::lock_guard<std::mutex> lock(mutex_);
-        for (std::size_t i = 0; i < links.size(); ++i) {
+        // The links that were watched; one accepted just now is watched from the next round.
+        const std::size_t watchedLinks = (watched.size() - 2) / 2;
+        for (std::size_t i = 0; i < watchedLinks; ++i) {
             Link& link = links[i];
             const pollfd& program = watched[2 + 2 * i];
             const pollfd& server = watched[3 + 2 * i];

@@ -3,12 +3,21 @@
 #include <QComboBox>
 #include <QDate>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 
 #include "ui/date_box.h"
+
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        icon.addFile(QStringLiteral(":/icon/account-manager-%1.png").arg(size), QSize(size, size));
+    }
+    return icon;
+}
 
 void SetUpFixedWindow(QWidget* window, const char* name, const QSize& client, const QSize& frame) {
     window->setObjectName(QString::fromUtf8(name));
@@ -17,6 +26,7 @@ void SetUpFixedWindow(QWidget* window, const char* name, const QSize& client, co
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint);
     window->setFixedSize(client);
+    window->setWindowIcon(ProgramIcon());
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         window->move(area.x() + (area.width() - frame.width()) / 2,

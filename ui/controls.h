@@ -4,6 +4,7 @@
 // and UI automation do: a label's or button's own text (a label's as it currently reads), or
 // the text of the label beside it.
 
+#include <QIcon>
 #include <QSize>
 #include <QString>
 
@@ -14,9 +15,12 @@ class QPushButton;
 class QWidget;
 class DateBox;
 
-// Makes `window` a top-level window of the program: no owner, deleted once closed, a caption
-// with the system menu, minimise and close boxes but no maximise box, and a fixed border around
-// a client area of `client`. The whole window, `frame` with its border and caption, is centred
+// The program's icon, in every size it is drawn in.
+QIcon ProgramIcon();
+
+// Makes `window` a top-level window of the program: no owner, deleted once closed, the program's
+// icon, a caption with the system menu, minimise and close boxes but no maximise box, and a fixed
+// border around a client area of `client`. The whole window, `frame` with its border and caption, is centred
 // on the screen.
 void SetUpFixedWindow(QWidget* window, const char* name, const QSize& client, const QSize& frame);
 

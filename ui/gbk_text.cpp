@@ -30,19 +30,46 @@ bool IsAscii(const QString& text) {
     return true;
 }
 
+// A byte that can follow a lead byte (0x81..0xFE) in a two-byte character of GBK.
+bool IsTrailByte(unsigned char byte) { return byte >= 0x40 && byte != 0x7F && byte != 0xFF; }
+
 // Code page 936 on Windows; the same table through ICU elsewhere.
 #ifdef _WIN32
 constexpr UINT kGbkCodePage = 936;
 
-QString Decode(const std::string& gbk) {
-    if (gbk.empty()) {
-        return {};
+void AppendDecoded(const char* bytes, std::size_t size, QString& text) {
+    if (size == 0) {
+        return;
     }
-    const int size = static_cast<int>(gbk.size());
-    const int wide = MultiByteToWideChar(kGbkCodePage, 0, gbk.data(), size, nullptr, 0);
-    std::wstring text(static_cast<std::size_t>(wide), L'\0');
-    MultiByteToWideChar(kGbkCodePage, 0, gbk.data(), size, text.data(), wide);
-    return QString::fromStdWString(text);
+    const int length = static_cast<int>(size);
+    const int wide = MultiByteToWideChar(kGbkCodePage, 0, bytes, length, nullptr, 0);
+    std::wstring decoded(static_cast<std::size_t>(wide), L'\0');
+    MultiByteToWideChar(kGbkCodePage, 0, bytes, length, decoded.data(), wide);
+    text += QString::fromStdWString(decoded);
+}
+
+// The code page makes a '?' of a lead byte that no trail byte follows, and swallows the byte
+// after it: a character the user could save back in place of the bytes. So only whole
+// characters reach the code page; a broken lead byte shows as U+FFFD, which GBK cannot hold,
+// and the byte after it is read on its own, as ICU reads it.
+QString Decode(const std::string& gbk) {
+    QString text;
+    std::size_t whole = 0;  // gbk[whole, i) are whole characters not yet decoded
+    std::size_t i = 0;
+    while (i < gbk.size()) {
+        const auto byte = static_cast<unsigned char>(gbk[i]);
+        if (byte <= 0x80 || byte == 0xFF) {
+            ++i;
+        } else if (i + 1 < gbk.size() && IsTrailByte(static_cast<unsigned char>(gbk[i + 1]))) {
+            i += 2;
+        } else {
+            AppendDecoded(gbk.data() + whole, i - whole, text);
+            text += QChar(QChar::ReplacementCharacter);
+            whole = ++i;
+        }
+    }
+    AppendDecoded(gbk.data() + whole, gbk.size() - whole, text);
+    return text;
 }
 
 bool Encode(const QString& text, std::string& gbk) {
@@ -129,8 +156,7 @@ bool IsStorableGbk(const std::string& gbk) {
         if (lead == 0x80 || lead == 0xFF || i + 1 == gbk.size()) {
             return false;
         }
-        const auto trail = static_cast<unsigned char>(gbk[++i]);
-        if (trail < 0x40 || trail == 0x7F || trail == 0xFF) {
+        if (!IsTrailByte(static_cast<unsigned char>(gbk[++i]))) {
             return false;
         }
     }

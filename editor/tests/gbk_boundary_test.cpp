@@ -142,4 +142,101 @@ TEST(GbkBoundary, TheServerHasNoGbkCodeForAnyCharacterRefused) {
         << "the server converts a refused character, at byte " << firstCode / 2;
 }
 
+// GBK's user-defined areas: the GBK helper, as code page 936, gives their 2,149 codes the
+// private-use characters U+E000 to U+E864; the server's gbk knows no character for them, yet
+// stores and gives back their bytes as they are (EveryCharacterGbkHoldsIsStoredAndShownAsItself).
+constexpr int kUserDefinedCodes = 2149;
+
+bool IsPrivateUse(char16_t unit) { return unit >= 0xE000 && unit <= 0xF8FF; }
+
+std::string HexOf(const std::string& bytes) {
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toHex(' ').toStdString();
+}
+
+// Every character of the Basic Multilingual Plane, written by the GBK helper and by the server's
+// own conversion into gbk: the same bytes, or refused by both, but for the user-defined codes.
+TEST(GbkBoundary, TheHelperWritesEveryCharacterAsTheServersGbkDoes) {
+    testsupport::AdminSession admin;
+    std::vector<char16_t> units;
+    QByteArray ucs2;
+    for (char32_t code = 1; code <= 0xFFFF; ++code) {
+        if (code < 0xD800 || code > 0xDFFF) {
+            units.push_back(static_cast<char16_t>(code));
+            ucs2 += static_cast<char>(code >> 8);
+            ucs2 += static_cast<char>(code & 0xFF);
+        }
+    }
+    const QByteArray converted = QByteArray::fromHex(QByteArray::fromStdString(admin.Scalar(
+        "select hex(convert(_ucs2 X'" + ucs2.toHex().toStdString() + "' using gbk))")));
+    // The server writes '?' for a character its gbk has no code for.
+    qsizetype at = 0;
+    int userDefined = 0;
+    std::vector<std::string> disagreements;
+    for (const char16_t unit : units) {
+        ASSERT_LT(at, converted.size()) << "the server's conversion ends early";
+        const qsizetype size = static_cast<unsigned char>(converted[at]) < 0x80 ? 1 : 2;
+        const std::string server = converted.mid(at, size).toStdString();
+        at += size;
+        std::string helper;
+        const bool holds = ToGbk(QString(QChar(unit)), helper);
+        if ((holds && helper == server) || (!holds && server == "?")) {
+            continue;
+        }
+        if (holds && server == "?" && IsPrivateUse(unit)) {
+            ++userDefined;
+            continue;
+        }
+        disagreements.push_back(QString::asprintf("U+%04X: helper ", unit).toStdString() +
+                                (holds ? HexOf(helper) : "refuses") + ", server " + HexOf(server));
+    }
+    EXPECT_EQ(at, converted.size());
+    EXPECT_EQ(userDefined, kUserDefinedCodes);
+    EXPECT_EQ(disagreements.size(), 0u)
+        << disagreements.size() << " disagreements, the first: " << disagreements.front();
+}
+
+// Every two-byte code of GBK, read by the GBK helper and by the server's own conversion from
+// gbk: the same character, but for the user-defined codes.
+TEST(GbkBoundary, TheHelperReadsEveryTwoByteCodeAsTheServersGbkDoes) {
+    testsupport::AdminSession admin;
+    std::vector<std::string> codes;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail != 0x7F) {
+                codes.push_back({static_cast<char>(lead), static_cast<char>(trail)});
+            }
+        }
+    }
+    ASSERT_EQ(codes.size(), 23940u);
+    QByteArray all;
+    for (const std::string& code : codes) {
+        all += QByteArray::fromStdString(code);
+    }
+    // Two bytes a character, and '?' where the server's gbk knows none.
+    const QByteArray ucs2 = QByteArray::fromHex(QByteArray::fromStdString(admin.Scalar(
+        "select hex(convert(_gbk X'" + all.toHex().toStdString() + "' using ucs2))")));
+    ASSERT_EQ(ucs2.size(), static_cast<qsizetype>(2 * codes.size()));
+    int userDefined = 0;
+    std::vector<std::string> disagreements;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        const auto server = static_cast<char16_t>(static_cast<unsigned char>(ucs2[2 * i]) << 8 |
+                                                  static_cast<unsigned char>(ucs2[2 * i + 1]));
+        const QString helper = FromGbk(codes[i]);
+        if (helper == QString(QChar(server))) {
+            continue;
+        }
+        std::string back;
+        if (server == u'?' && helper.size() == 1 && IsPrivateUse(helper[0].unicode()) &&
+            ToGbk(helper, back) && back == codes[i]) {
+            ++userDefined;
+            continue;
+        }
+        disagreements.push_back(HexOf(codes[i]) + ": helper " + helper.toStdString() +
+                                QString::asprintf(", server U+%04X", server).toStdString());
+    }
+    EXPECT_EQ(userDefined, kUserDefinedCodes);
+    EXPECT_EQ(disagreements.size(), 0u)
+        << disagreements.size() << " disagreements, the first: " << disagreements.front();
+}
+
 }  // namespace

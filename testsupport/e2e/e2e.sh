@@ -16,7 +16,7 @@ E2E_LIBRARY_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$E2E_LIBRARY_DIR/../../scripts/lib/mariadb.sh"
 
 E2E_NAME= E2E_SOURCE= E2E_OUTPUT= E2E_SCRATCH=
-E2E_XVFB_PID= E2E_WM_PID= E2E_BUS_PID= E2E_A11Y_PID= PROGRAM_PID= SOCKET=
+E2E_XVFB_PID= E2E_WM_PID= E2E_BUS_PID= E2E_A11Y_PID= E2E_WINE= PROGRAM_PID= SOCKET=
 MAIN_WINDOW_TITLE='Brelmo-账号管理系统1.0版本'
 MESSAGE_TITLE='温馨提示！'
 
@@ -77,6 +77,13 @@ e2e_cleanup() {
     # Runs to the end whatever fails in it: a process already gone, a wait that returns 143.
     set +e
     trap - EXIT
+    # Wine's own end for its programs: a Windows program may not end by a signal while it shows
+    # a modal window.
+    if [ -n "$E2E_WINE" ]; then
+        wineserver -k 2>/dev/null
+        wineserver -w 2>/dev/null
+        E2E_WINE=
+    fi
     e2e_stop "$PROGRAM_PID"
     PROGRAM_PID=
     mariadb_stop
@@ -134,6 +141,19 @@ e2e_start_window_manager() {
     E2E_WM_PID=$!
     wait_until 10 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
         fail "the window manager did not start"
+}
+
+# e2e_start_wine: a Wine of our own for Windows builds of the program, its prefix in the scratch
+# folder and one wineserver for the whole run. Its services start here, with no output of ours
+# held open.
+e2e_start_wine() {
+    export WINEPREFIX=$E2E_SCRATCH/wine WINEDEBUG=-all
+    # No Mono and no Gecko: the program uses neither, and there is nothing to download them from.
+    export WINEDLLOVERRIDES='mscoree=;mshtml='
+    mkdir -p "$WINEPREFIX"
+    wineserver -p </dev/null >"$E2E_SCRATCH/wine.log" 2>&1 || fail "the wineserver did not start"
+    E2E_WINE=1
+    wineboot -i </dev/null >>"$E2E_SCRATCH/wine.log" 2>&1 || fail "Wine did not set up its prefix"
 }
 
 # e2e_start_server: a provisioned server on 127.0.0.1:3306; SOCKET is its socket.

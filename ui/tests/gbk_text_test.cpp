@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <optional>
@@ -11,52 +12,75 @@
 
 namespace {
 
-// What a decoder opened for these bytes alone makes of them, by the helper's rule for a lead byte
-// at the very end.
-QString DecodedAlone(const std::string& gbk) {
-    std::size_t whole = 0;
-    while (whole < gbk.size()) {
-        const auto byte = static_cast<unsigned char>(gbk[whole]);
-        const bool lead = byte > 0x80 && byte < 0xFF;
-        if (lead && whole + 1 == gbk.size()) {
-            break;
+// A text the helper refuses, a lone high surrogate included, to convert before another text.
+const QString kRefusedBefore[] = {
+    QString::fromUtf8("😀"),
+    QString::fromUtf8("€"),
+    QString(QChar(0xD83D)),  // a high surrogate that waits for its partner
+    QString::fromUtf8("한"),
+};
+// Bytes GBK does not define, to read before other bytes.
+const std::string kReadBefore[] = {"a\x81", "\x81\x7f", "\xff", "\x81\x30\x81\x30", "\x80"};
+
+// Every byte, and every pair of a lead byte and any byte.
+std::vector<std::string> EveryByteAndBytePair() {
+    std::vector<std::string> inputs;
+    for (int first = 0; first < 256; ++first) {
+        inputs.emplace_back(1, static_cast<char>(first));
+        if (first > 0x80 && first < 0xFF) {
+            for (int second = 0; second < 256; ++second) {
+                inputs.push_back({static_cast<char>(first), static_cast<char>(second)});
+            }
         }
-        whole += lead ? 2 : 1;
     }
-    QStringDecoder decoder("GBK");
-    QString text = decoder.decode(QByteArrayView(gbk.data(), static_cast<qsizetype>(whole)));
-    if (whole < gbk.size()) {
-        text += QChar(QChar::ReplacementCharacter);
-    }
-    return text;
+    return inputs;
 }
 
-// The GBK bytes an encoder opened for this text alone gives, when they are bytes the database
-// stores and that read back as the same text; nothing otherwise.
-std::optional<std::string> EncodedAlone(const QString& text) {
-    QStringEncoder encoder("GBK");
-    const QByteArray bytes = encoder.encode(text);
-    if (encoder.hasError()) {
-        return std::nullopt;
-    }
-    const std::string gbk(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    for (std::size_t i = 0; i < gbk.size(); ++i) {
-        const auto lead = static_cast<unsigned char>(gbk[i]);
-        if (lead < 0x80) {
+QByteArray Hex(const std::string& bytes) {
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toHex();
+}
+
+// The helper's whole table, both ways, as one digest each: Linux builds convert through ICU's
+// GBK, Windows builds through code page 936, and a record written on one must read the same on
+// the other. Each character of the Basic Multilingual Plane is converted after a text the helper
+// refuses, and each byte and byte pair is read after bytes GBK does not define, so that nothing
+// one conversion leaves behind changes the next. The digests are of the table as ICU has it; a
+// platform that differs fails here (the counts beside them say how far off it is).
+TEST(GbkText, EveryPlatformConvertsTheWholeTableAlike) {
+    QCryptographicHash written(QCryptographicHash::Sha256);
+    int accepted = 0;
+    int twoByte = 0;
+    for (char32_t code = 0; code <= 0xFFFF; ++code) {
+        if (code >= 0xD800 && code <= 0xDFFF) {
             continue;
         }
-        if (lead == 0x80 || lead == 0xFF || i + 1 == gbk.size()) {
-            return std::nullopt;
-        }
-        const auto trail = static_cast<unsigned char>(gbk[++i]);
-        if (trail < 0x40 || trail == 0x7F || trail == 0xFF) {
-            return std::nullopt;
-        }
+        std::string ignored;
+        ToGbk(kRefusedBefore[code % std::size(kRefusedBefore)], ignored);
+        std::string gbk;
+        const bool holds = ToGbk(QString(QChar(static_cast<char16_t>(code))), gbk);
+        written.addData(QByteArray::number(static_cast<uint>(code), 16) + ':' +
+                        (holds ? Hex(gbk) : QByteArray("-")) + '\n');
+        accepted += holds ? 1 : 0;
+        twoByte += holds && gbk.size() == 2 ? 1 : 0;
     }
-    if (DecodedAlone(gbk) != text) {
-        return std::nullopt;
+    EXPECT_EQ(accepted, 0x80 + 23940) << "ASCII and GBK's 126 lead bytes times 190 trail bytes";
+    EXPECT_EQ(twoByte, 23940);
+    EXPECT_EQ(written.result().toHex().toStdString(), "3a89ce296ec23afe0134e69ae3902ab60ce70dc72bf520f4fc29ac4e8549b5aa");
+
+    QCryptographicHash read(QCryptographicHash::Sha256);
+    std::size_t i = 0;
+    int replaced = 0;
+    for (const std::string& bytes : EveryByteAndBytePair()) {
+        FromGbk(kReadBefore[i++ % std::size(kReadBefore)]);
+        const QString text = FromGbk(bytes);
+        read.addData(Hex(bytes) + ':' +
+                     QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2).toHex() +
+                     '\n');
+        replaced += text.contains(QChar(QChar::ReplacementCharacter)) ? 1 : 0;
     }
-    return gbk;
+    EXPECT_EQ(replaced, 126 * (1 + 256 - 190))
+        << "a lead byte alone, or followed by a byte that cannot trail it";
+    EXPECT_EQ(read.result().toHex().toStdString(), "e4388a28831352493d229cd383667d82e53087fb497f34fcf916a456a9dd9b04");
 }
 
 struct Holdable {
@@ -121,23 +145,69 @@ TEST(GbkText, BytesGbkDoesNotDefineAreShownButNeverWrittenBack) {
     }
 }
 
+#ifndef _WIN32
+// On Linux the helper keeps one ICU converter per thread (Windows converts without state). A
+// converter opened for these bytes alone is what it must behave like.
+
+// What a decoder opened for these bytes alone makes of them, by the helper's rule for a lead byte
+// at the very end.
+QString DecodedAlone(const std::string& gbk) {
+    std::size_t whole = 0;
+    while (whole < gbk.size()) {
+        const auto byte = static_cast<unsigned char>(gbk[whole]);
+        const bool lead = byte > 0x80 && byte < 0xFF;
+        if (lead && whole + 1 == gbk.size()) {
+            break;
+        }
+        whole += lead ? 2 : 1;
+    }
+    QStringDecoder decoder("GBK");
+    QString text = decoder.decode(QByteArrayView(gbk.data(), static_cast<qsizetype>(whole)));
+    if (whole < gbk.size()) {
+        text += QChar(QChar::ReplacementCharacter);
+    }
+    return text;
+}
+
+// The GBK bytes an encoder opened for this text alone gives, when they are bytes the database
+// stores and that read back as the same text; nothing otherwise.
+std::optional<std::string> EncodedAlone(const QString& text) {
+    QStringEncoder encoder("GBK");
+    const QByteArray bytes = encoder.encode(text);
+    if (encoder.hasError()) {
+        return std::nullopt;
+    }
+    const std::string gbk(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    for (std::size_t i = 0; i < gbk.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(gbk[i]);
+        if (lead < 0x80) {
+            continue;
+        }
+        if (lead == 0x80 || lead == 0xFF || i + 1 == gbk.size()) {
+            return std::nullopt;
+        }
+        const auto trail = static_cast<unsigned char>(gbk[++i]);
+        if (trail < 0x40 || trail == 0x7F || trail == 0xFF) {
+            return std::nullopt;
+        }
+    }
+    if (DecodedAlone(gbk) != text) {
+        return std::nullopt;
+    }
+    return gbk;
+}
+
 // The helper keeps its converters from one text to the next: what it made of a text before, a
 // refused one or bytes GBK does not define included, must never change what it makes of the
 // next. Every one-character text is compared with a converter opened for it alone.
 TEST(GbkText, EveryCharacterConvertsAsByAConverterOfItsOwn) {
-    const QString refusedBefore[] = {
-        QString::fromUtf8("😀"),
-        QString::fromUtf8("€"),
-        QString(QChar(0xD83D)),  // a high surrogate that waits for its partner
-        QString::fromUtf8("한"),
-    };
     int compared = 0;
     for (char32_t code = 0; code <= 0xFFFF; ++code) {
         if (code >= 0xD800 && code <= 0xDFFF) {
             continue;
         }
         std::string ignored;
-        ToGbk(refusedBefore[code % std::size(refusedBefore)], ignored);
+        ToGbk(kRefusedBefore[code % std::size(kRefusedBefore)], ignored);
         const QString text(QChar(static_cast<char16_t>(code)));
         const std::optional<std::string> expected = EncodedAlone(text);
         std::string gbk = "unchanged";
@@ -149,24 +219,17 @@ TEST(GbkText, EveryCharacterConvertsAsByAConverterOfItsOwn) {
 }
 
 TEST(GbkText, EveryByteAndBytePairReadsAsByAConverterOfItsOwn) {
-    const std::string readBefore[] = {"a\x81", "\x81\x7f", "\xff", "\x81\x30\x81\x30", "\x80"};
-    std::vector<std::string> inputs;
-    for (int first = 0; first < 256; ++first) {
-        inputs.emplace_back(1, static_cast<char>(first));
-        if (first > 0x80 && first < 0xFF) {
-            for (int second = 0; second < 256; ++second) {
-                inputs.push_back({static_cast<char>(first), static_cast<char>(second)});
-            }
-        }
-    }
+    const std::vector<std::string> inputs = EveryByteAndBytePair();
     std::size_t i = 0;
     for (const std::string& bytes : inputs) {
-        FromGbk(readBefore[i++ % std::size(readBefore)]);
+        FromGbk(kReadBefore[i++ % std::size(kReadBefore)]);
         ASSERT_EQ(FromGbk(bytes), DecodedAlone(bytes))
             << "bytes " << std::hex << static_cast<int>(static_cast<unsigned char>(bytes[0])) << " "
             << (bytes.size() > 1 ? static_cast<int>(static_cast<unsigned char>(bytes[1])) : -1);
     }
     EXPECT_EQ(inputs.size(), 256u + 126u * 256u);
 }
+
+#endif
 
 }  // namespace

@@ -1,0 +1,74 @@
+# What a user installs, made by CPack: on Linux the Debian package; on Windows the portable zip
+# and the installer (NSIS). scripts/package makes them and checks each as its user meets it.
+
+set(ACCOUNTS_MAINTAINER "account-manager developers <maintainers@users.noreply.c-seed-4c6286c5.example>")
+set(packaging ${PROJECT_SOURCE_DIR}/packaging)
+set(generated ${CMAKE_BINARY_DIR}/packaging)
+
+set(CPACK_PACKAGE_NAME account-manager)
+set(CPACK_PACKAGE_VENDOR ${ACCOUNTS_VENDOR})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${ACCOUNTS_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "manager of account records in a local MySQL/MariaDB database")
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+    include(${CMAKE_CURRENT_LIST_DIR}/packaging_windows.cmake)
+else()
+    include(GNUInstallDirs)
+    install(TARGETS account-manager RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+    configure_file(${packaging}/account-manager.desktop.in ${generated}/account-manager.desktop
+                   @ONLY)
+    install(FILES ${generated}/account-manager.desktop
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    foreach(size ${ACCOUNTS_ICON_SIZES})
+        install(FILES ${ACCOUNTS_ICON_DIR}/account-manager-${size}.png
+                DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+                RENAME account-manager.png)
+    endforeach()
+    install(FILES ${ACCOUNTS_ICON_SVG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+    install(FILES ${PROJECT_SOURCE_DIR}/db/schema.sql
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/account-manager)
+    install(FILES ${packaging}/provisioning.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/account-manager
+            RENAME README)
+
+    # The changelog and the manual page, compressed as Debian keeps them (-n: no time stamp, so
+    # the package's files do not change from one build to the next).
+    configure_file(${packaging}/changelog.in ${generated}/changelog @ONLY)
+    configure_file(${packaging}/account-manager.1.in ${generated}/account-manager.1 @ONLY)
+    foreach(file changelog account-manager.1)
+        add_custom_command(OUTPUT ${generated}/${file}.gz
+                           COMMAND gzip -9nkf ${generated}/${file}
+                           DEPENDS ${generated}/${file} VERBATIM)
+        list(APPEND compressed ${generated}/${file}.gz)
+    endforeach()
+    add_custom_target(package_documents ALL DEPENDS ${compressed})
+    install(FILES ${packaging}/copyright ${generated}/changelog.gz
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/account-manager)
+    install(FILES ${generated}/account-manager.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+    set(CPACK_GENERATOR DEB)
+    set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+    set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+    set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+    # Below the summary line (CPACK_PACKAGE_DESCRIPTION_SUMMARY); lines of at most 80 columns.
+    set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+        "A single-user desktop program with a Chinese user interface that keeps
+account records (company, server, account name, password, registration info,
+registration date and remark) in a MySQL or MariaDB database on this machine.
+Passwords and registration info are stored enciphered.
+.
+The database server is provisioned once with the schema in
+/usr/share/account-manager/schema.sql (see the README there).")
+    # The libraries the binary links come from dpkg-shlibdeps; the windows need Qt's platform
+    # plugins too, which no library names.
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "mariadb-server")
+    set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+endif()
+
+include(CPack)

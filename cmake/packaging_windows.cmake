@@ -1,0 +1,50 @@
+# Windows: the folder a user runs the program from, both as the portable zip and as the installer
+# puts it under Program Files: account-manager.exe, the DLLs it loads (Qt's, and the runtime of
+# the compiler that built it), Qt's windows platform plugin and its native style, the schema and
+# 使用说明.txt. Nothing else: OpenSSL, MariaDB Connector/C and zlib are linked in statically.
+
+install(TARGETS account-manager RUNTIME DESTINATION .)
+install(FILES $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>
+        DESTINATION .)
+install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION platforms)
+install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION styles)
+# The compiler's own runtime, where the compiler itself finds it, without the debugging
+# information its copies carry (libstdc++ shrinks from 23 MB to 2 MB).
+foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+                    OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${found}" OR NOT EXISTS "${found}")
+        message(FATAL_ERROR "the compiler does not know where ${dll} is")
+    endif()
+    add_custom_command(OUTPUT ${generated}/runtime/${dll}
+                       COMMAND ${CMAKE_COMMAND} -E make_directory ${generated}/runtime
+                       COMMAND ${CMAKE_STRIP} --strip-unneeded -o ${generated}/runtime/${dll} ${found}
+                       DEPENDS ${found} VERBATIM)
+    list(APPEND runtime ${generated}/runtime/${dll})
+endforeach()
+add_custom_target(windows_runtime ALL DEPENDS ${runtime})
+install(FILES ${runtime} DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/db/schema.sql DESTINATION .)
+# UTF-8 with a byte order mark and CR LF line ends, as Notepad reads it.
+configure_file(${packaging}/使用说明.txt.in ${generated}/使用说明.txt @ONLY NEWLINE_STYLE CRLF)
+install(FILES ${generated}/使用说明.txt DESTINATION .)
+
+set(CPACK_GENERATOR "ZIP;NSIS")
+# The file names differ by generator (packaging/cpack_file_names.cmake); the zip holds one folder
+# of the zip's own name.
+set(CPACK_PROJECT_CONFIG_FILE ${packaging}/cpack_file_names.cmake)
+set(CPACK_PACKAGE_INSTALL_DIRECTORY account-manager)
+# Its registration with Windows, the same key for every version.
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY account-manager)
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+set(CPACK_NSIS_PACKAGE_NAME "${ACCOUNTS_DISPLAY_NAME}")
+set(CPACK_NSIS_DISPLAY_NAME "${ACCOUNTS_DISPLAY_NAME}")
+# The Start menu's shortcut, to the program at the top of the folder; it shows the .exe's icon.
+set(CPACK_PACKAGE_EXECUTABLES "account-manager;${ACCOUNTS_DISPLAY_NAME}")
+set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
+set(CPACK_NSIS_INSTALLED_ICON_NAME account-manager.exe)
+set(CPACK_NSIS_MUI_ICON ${ACCOUNTS_ICON_ICO})
+set(CPACK_NSIS_MUI_UNIICON ${ACCOUNTS_ICON_ICO})
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+# A Unicode installer (packaging/nsis/NSIS.template.in).
+list(APPEND CMAKE_MODULE_PATH ${packaging}/nsis)

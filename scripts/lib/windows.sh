@@ -1,0 +1,104 @@
+# The Windows build made on this Linux machine and run under Wine: the packages, the dependency
+# prefix at /opt/win64, the build in build-windows/, and a Wine of our own for one run. Sourced by
+# scripts/test-windows and scripts/bench.
+#
+# The prefix (Qt, OpenSSL's libcrypto, MariaDB Connector/C, zlib, GoogleTest, Google Benchmark,
+# all for x86_64-w64-mingw32) lives at /opt/win64 because Qt's installed CMake files name that
+# folder. It is unpacked from the archive ACCOUNTS_WIN64_DEPS names when that is set, else built
+# from Debian's source packages by scripts/win64/build-deps.sh (about half an hour on 2 cores).
+
+WIN64_PREFIX=/opt/win64
+# Which archive, or the recipe, made the prefix: the archive's sha256, or "recipe".
+WIN64_STAMP=$WIN64_PREFIX/.made-from
+WINDOWS_BUILD_DIR=build-windows
+
+windows_sudo() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# The packages that cross-building needs (the recipe's list), and Wine to run the result with
+# its own fonts (the caption buttons of its windows are drawn in its Marlett); icotool puts the
+# program's icon into the .ico of its resources.
+windows_packages() {
+    scripts/win64/build-deps.sh packages >/dev/null
+    local missing=() package
+    for package in wine wine64 fonts-wine icoutils; do
+        [ "$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)" = "install ok installed" ] ||
+            missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] ||
+        windows_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
+}
+
+# The prefix at /opt/win64, from the archive when ACCOUNTS_WIN64_DEPS names one (again when the
+# prefix there came from something else), else as it is, else built by the recipe; then Google
+# Benchmark in it, which the archive does not hold.
+windows_prefix() {
+    local archive=${ACCOUNTS_WIN64_DEPS:-} made= sum
+    [ ! -f "$WIN64_STAMP" ] || made=$(cat "$WIN64_STAMP")
+    if [ -n "$archive" ]; then
+        [ -f "$archive" ] || { echo "ACCOUNTS_WIN64_DEPS: no file $archive" >&2; return 1; }
+        sum=$(sha256sum "$archive" | cut -d' ' -f1)
+        if [ "$made" != "$sum" ] || [ ! -f "$WIN64_PREFIX/mingw64.cmake" ]; then
+            echo "Unpacking $archive into $WIN64_PREFIX"
+            # Unpacked beside it and then put in its place, so no half-unpacked prefix is left.
+            local new=$WIN64_PREFIX.new.$$
+            windows_sudo rm -rf "$new"
+            windows_sudo mkdir -p "$new"
+            windows_sudo tar -C "$new" -xJf "$archive"
+            [ -f "$new/win64/mingw64.cmake" ] || { echo "$archive holds no win64/mingw64.cmake" >&2; return 1; }
+            echo "$sum" | windows_sudo tee "$new/win64/.made-from" >/dev/null
+            windows_sudo rm -rf "$WIN64_PREFIX"
+            windows_sudo mv "$new/win64" "$WIN64_PREFIX"
+            windows_sudo rm -rf "$new"
+        fi
+    elif [ ! -f "$WIN64_PREFIX/mingw64.cmake" ]; then
+        echo "No ACCOUNTS_WIN64_DEPS: building the prefix from Debian's source packages"
+        windows_sudo env PREFIX="$WIN64_PREFIX" WORK="${TMPDIR:-/tmp}/win64-build" \
+            scripts/win64/build-deps.sh
+        echo recipe | windows_sudo tee "$WIN64_STAMP" >/dev/null
+    fi
+    if [ ! -f "$WIN64_PREFIX/lib/cmake/benchmark/benchmarkConfig.cmake" ]; then
+        echo "Building Google Benchmark for Windows into $WIN64_PREFIX"
+        windows_sudo env PREFIX="$WIN64_PREFIX" WORK="${TMPDIR:-/tmp}/win64-build" \
+            scripts/win64/build-deps.sh apt-sources benchmark
+    fi
+}
+
+windows_setup() {
+    windows_packages
+    windows_prefix
+}
+
+# windows_build [CMAKE ARGUMENTS...]: configures and builds build-windows/ (RelWithDebInfo, as
+# build/); BUILD_TARGET as for build_project.
+windows_build() {
+    # pkg-config must see the prefix's .pc files only, never the host's.
+    PKG_CONFIG_LIBDIR=$WIN64_PREFIX/lib/pkgconfig BUILD_DIR=$WINDOWS_BUILD_DIR build_project -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$WIN64_PREFIX/mingw64.cmake" \
+        -DCMAKE_PREFIX_PATH="$WIN64_PREFIX/qt6" \
+        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake "$@"
+}
+
+# wine_start FOLDER: a Wine of our own in FOLDER (its WINEPREFIX), with one wineserver for the
+# whole run. Its services start here, with no terminal or pipe of ours: a service started by a
+# test program would keep that program's output open, and CTest would wait for it until the
+# wineserver goes. Windows programs get QT_* variables through wine-run.sh.
+wine_start() {
+    export WINEPREFIX=$1 WINEDEBUG=-all
+    # No Mono and no Gecko: nothing here uses .NET or HTML, and there is nothing to download.
+    export WINEDLLOVERRIDES='mscoree=;mshtml='
+    mkdir -p "$WINEPREFIX"
+    wineserver -p </dev/null >"$WINEPREFIX.log" 2>&1
+    wineboot -i </dev/null >>"$WINEPREFIX.log" 2>&1 || { cat "$WINEPREFIX.log" >&2; return 1; }
+    # the offscreen platform, which draws with the Chinese fonts found in this folder
+    export QT_QPA_PLATFORM=offscreen QT_QPA_FONTDIR='Z:\usr\share\fonts\opentype\noto'
+}
+
+# wine_stop: ends the Wine of wine_start, its wineserver and every program it runs, and waits.
+wine_stop() {
+    [ -n "${WINEPREFIX:-}" ] || return 0
+    wineserver -k 2>/dev/null
+    wineserver -w 2>/dev/null
+    return 0
+}
