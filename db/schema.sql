@@ -12,6 +12,26 @@ USE ceshi1;
 -- plain text of n bytes: MEDIUMTEXT covers the longest password a one-line box takes
 -- (32767 characters), LONGTEXT anything the multi-line registration info and remark can
 -- carry within one statement.
+--
+-- The indexes spare the list and combo box statements a scan of the whole table. They have no
+-- ORDER BY: rows come in the order of the index the server reads, and that must stay the
+-- order of r_id, the order of a scan of the table. An index gives it only when the statement
+-- fixes every column of the index by an equality (InnoDB orders equal keys by the primary
+-- key), so each index holds exactly the columns one statement compares with '=', and no index
+-- begins with a column that a statement compares by a range:
+--   r_info_user_date     r_user = owner: all records of the owner. r_date is only carried
+--                        along, so that a date range is checked in the index, entry after
+--                        entry in the order of r_id, without reading the rows it does not
+--                        list. An index that began (r_user, r_date) would list in date order.
+--   r_info_company_user  r_type = company and r_user = owner: one company, and its servers.
+--                        r_type comes first, so that no statement that fixes the owner alone
+--                        can read it, which would give the order of the companies.
+--   r_info_server_user   r_type1 = server, r_type = company and r_user = owner: one server. It
+--                        cannot serve the list of a company, which would come in server order.
+-- The company and server texts are indexed by their first 255 characters: longer texts are
+-- stored whole as before and found by the same index, the server then comparing them whole.
+-- A TEXT column cannot be indexed whole, so the companies of an owner and the servers of a
+-- company (SELECT DISTINCT) still read every record of the owner or of the company.
 CREATE TABLE IF NOT EXISTS r_info (
     r_id    INT NOT NULL AUTO_INCREMENT,
     r_user  VARCHAR(64) NOT NULL DEFAULT '',
@@ -23,8 +43,19 @@ CREATE TABLE IF NOT EXISTS r_info (
     r_date  DATE,
     r_remar LONGTEXT,
     PRIMARY KEY (r_id),
-    KEY r_info_user (r_user)
+    KEY r_info_user_date (r_user, r_id, r_date),
+    KEY r_info_company_user (r_type(255), r_user),
+    KEY r_info_server_user (r_type1(255), r_type(255), r_user)
 ) ENGINE=InnoDB DEFAULT CHARACTER SET gbk COLLATE gbk_bin;
+
+-- A table of an earlier shape gets the same indexes; its rows stay as they are. The index on
+-- the owner alone is what r_info_user_date begins with. Once the table has this shape,
+-- nothing here changes it again.
+ALTER TABLE r_info
+    ADD KEY IF NOT EXISTS r_info_user_date (r_user, r_id, r_date),
+    ADD KEY IF NOT EXISTS r_info_company_user (r_type(255), r_user),
+    ADD KEY IF NOT EXISTS r_info_server_user (r_type1(255), r_type(255), r_user),
+    DROP KEY IF EXISTS r_info_user;
 
 CREATE TABLE IF NOT EXISTS u_name (
     u_id   INT NOT NULL AUTO_INCREMENT,

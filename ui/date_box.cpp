@@ -31,8 +31,6 @@ bool IsUserInput(QEvent::Type type) {
 DateBox::DateBox(QWidget* parent) : QDateEdit(QDate::currentDate(), parent) {
     setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     setCalendarPopup(true);
-    // Made now rather than on first use, so the calendar exists whenever it is asked about.
-    setCalendarWidget(new QCalendarWidget(this));
     connect(this, &QDateEdit::dateChanged, this, &DateBox::OnDateChanged);
     lineEdit()->installEventFilter(this);
 }
@@ -51,17 +49,33 @@ bool DateBox::event(QEvent* event) {
     if (!IsUserInput(event->type())) {
         return QDateEdit::event(event);
     }
+    // The calendar is built on the first input that could drop it down, not with the box: it
+    // is the costliest part of the box to make (its arrow icons come from the icon theme).
+    MakeCalendar();
     ++inputDepth_;
     const bool handled = QDateEdit::event(event);
     --inputDepth_;
     return handled;
 }
 
+QCalendarWidget* DateBox::Calendar() {
+    MakeCalendar();
+    return calendarWidget();
+}
+
+void DateBox::MakeCalendar() {
+    if (calendar_ == nullptr) {
+        // Qt's own calendar, made when none is set, would have no column of week numbers.
+        calendar_ = new QCalendarWidget(this);
+        setCalendarWidget(calendar_);
+    }
+}
+
 void DateBox::OnDateChanged(const QDate& date) {
     // While the calendar is down, its selection is the box's date: only the user moves it.
-    const QCalendarWidget* calendar = calendarWidget();
-    const bool picking = calendar != nullptr && calendar->window() != window() &&
-                         calendar->window()->isVisible();
+    // Before the first input the box has no calendar of its own, and none can be down.
+    const bool picking =
+        calendar_ != nullptr && calendar_->window() != window() && calendar_->window()->isVisible();
     if (inputDepth_ > 0 || picking) {
         emit dateChangedByUser(date);
     }

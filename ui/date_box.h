@@ -3,6 +3,9 @@
 
 #include <QDate>
 #include <QDateEdit>
+#include <QPointer>
+
+class QCalendarWidget;
 
 class DateBox : public QDateEdit {
     Q_OBJECT
@@ -10,6 +13,9 @@ class DateBox : public QDateEdit {
   public:
     // Shows today, as YYYY-MM-DD, with a calendar that drops down.
     explicit DateBox(QWidget* parent);
+
+    // The calendar that drops down, made now if the user has not dropped it down yet.
+    QCalendarWidget* Calendar();
 
   signals:
     // The date changed through the user: typed, stepped with the keys, the wheel or the arrows,
@@ -25,6 +31,8 @@ class DateBox : public QDateEdit {
 
   private:
     void OnDateChanged(const QDate& date);
+    void MakeCalendar();
 
+    QPointer<QCalendarWidget> calendar_;
     int inputDepth_ = 0;  // > 0 while the box handles an input event of its own
 };

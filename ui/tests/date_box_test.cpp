@@ -35,7 +35,7 @@ TEST_F(DateBoxTest, ShowsTodayAsYearMonthDay) {
 TEST_F(DateBoxTest, TheProgramsChangesAreNotTheUsers) {
     box_.setDate(QDate(2021, 1, 1));
     box_.setDateTime(QDateTime(QDate(2022, 2, 2), QTime(0, 0)));
-    box_.calendarWidget()->setSelectedDate(QDate(2023, 3, 3));
+    box_.Calendar()->setSelectedDate(QDate(2023, 3, 3));
     EXPECT_EQ(byUser_.count(), 0);
 }
 
@@ -84,6 +84,9 @@ TEST_F(DateBoxTest, APickInTheCalendarIsTheUsers) {
     QTest::mouseClick(&box_, Qt::LeftButton, {}, QPoint(box_.width() - 5, box_.height() / 2));
     QCalendarWidget* calendar = box_.calendarWidget();
     ASSERT_TRUE(calendar->window()->isVisible()) << "the calendar dropped down";
+    EXPECT_EQ(calendar, box_.Calendar());
+    EXPECT_EQ(calendar->verticalHeaderFormat(), QCalendarWidget::ISOWeekNumbers)
+        << "the calendar shows the week numbers";
     QTest::keyClick(calendar->focusWidget(), Qt::Key_Right);
     QTest::keyClick(calendar->focusWidget(), Qt::Key_Return);
     EXPECT_GE(byUser_.count(), 1);
