@@ -49,13 +49,30 @@ CREATE TABLE IF NOT EXISTS r_info (
 ) ENGINE=InnoDB DEFAULT CHARACTER SET gbk COLLATE gbk_bin;
 
 -- A table of an earlier shape gets the same indexes; its rows stay as they are. The index on
--- the owner alone is what r_info_user_date begins with. Once the table has this shape,
--- nothing here changes it again.
-ALTER TABLE r_info
-    ADD KEY IF NOT EXISTS r_info_user_date (r_user, r_id, r_date),
-    ADD KEY IF NOT EXISTS r_info_company_user (r_type(255), r_user),
-    ADD KEY IF NOT EXISTS r_info_server_user (r_type1(255), r_type(255), r_user),
-    DROP KEY IF EXISTS r_info_user;
+-- the owner alone is what r_info_user_date begins with. Once the table has this shape, nothing
+-- here changes it again. Each step asks the server's catalogue first: MySQL takes neither
+-- ADD KEY IF NOT EXISTS nor DROP KEY IF EXISTS, and the file is for MySQL and MariaDB alike.
+SET @step = IF((SELECT COUNT(*) FROM information_schema.statistics WHERE table_schema = DATABASE()
+                AND table_name = 'r_info' AND index_name = 'r_info_user_date') = 0,
+    'ALTER TABLE r_info ADD KEY r_info_user_date (r_user, r_id, r_date)', 'DO 0');
+PREPARE step FROM @step;
+EXECUTE step;
+SET @step = IF((SELECT COUNT(*) FROM information_schema.statistics WHERE table_schema = DATABASE()
+                AND table_name = 'r_info' AND index_name = 'r_info_company_user') = 0,
+    'ALTER TABLE r_info ADD KEY r_info_company_user (r_type(255), r_user)', 'DO 0');
+PREPARE step FROM @step;
+EXECUTE step;
+SET @step = IF((SELECT COUNT(*) FROM information_schema.statistics WHERE table_schema = DATABASE()
+                AND table_name = 'r_info' AND index_name = 'r_info_server_user') = 0,
+    'ALTER TABLE r_info ADD KEY r_info_server_user (r_type1(255), r_type(255), r_user)', 'DO 0');
+PREPARE step FROM @step;
+EXECUTE step;
+SET @step = IF((SELECT COUNT(*) FROM information_schema.statistics WHERE table_schema = DATABASE()
+                AND table_name = 'r_info' AND index_name = 'r_info_user') > 0,
+    'ALTER TABLE r_info DROP KEY r_info_user', 'DO 0');
+PREPARE step FROM @step;
+EXECUTE step;
+DEALLOCATE PREPARE step;
 
 CREATE TABLE IF NOT EXISTS u_name (
     u_id   INT NOT NULL AUTO_INCREMENT,
