@@ -45,12 +45,7 @@ TEST_P(LateWriteTest, AWriteDeliveredAfterTheProgramGaveUpIsNotDone) {
     for (int i = 0; i < 40 && (i < 10 || admin_.Count(running) > 0); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    EXPECT_EQ(Table(), before) << "a write reported as failed was done afterwards";
-
-    messages_.shown.clear();
-    write.write(*this);
-    EXPECT_EQ(messages_.shown, std::vector<QString>{QString::fromUtf8(write.success)});
-    write.checkDone(*this, before);
+    ExpectNotDoneThenDoneOnce(write, before);
 }
 
 // The insert: a failed save that would be done later leads the user to save again, and the

@@ -111,6 +111,15 @@ double SecondsTaken(const std::function<void()>& action) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+void ServerFaultTest::ExpectNotDoneThenDoneOnce(const Write& write,
+                                                const std::vector<std::string>& before) {
+    EXPECT_EQ(Table(), before) << "a write reported as failed was done afterwards";
+    messages_.shown.clear();
+    write.write(*this);
+    EXPECT_EQ(messages_.shown, std::vector<QString>{QString::fromUtf8(write.success)});
+    write.checkDone(*this, before);
+}
+
 ServerFaultTest::Write ServerFaultTest::Insert() {
     return {"Insert",
             "INSERT INTO r_info",

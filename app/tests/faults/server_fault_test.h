@@ -45,6 +45,10 @@ class ServerFaultTest : protected OwnServer, public editortest::RecordsTest {
     static Write Deletion();
     static Write Emptying();
 
+    // After `write` was reported as failed: the table is still `before`, the write never done
+    // later; done again, it is reported as done and done once.
+    void ExpectNotDoneThenDoneOnce(const Write& write, const std::vector<std::string>& before);
+
   protected:
     ServerFaultTest() : RecordsTest(server_.Port(), server_.Socket()) {}
 

@@ -49,12 +49,7 @@ TEST_P(ServerLockTest, AWriteALockHoldsUpFailsAndIsNotDoneWhenTheLockGoes) {
     // The lock goes; the server has nothing of the write left to do.
     ADMIN_RUN(locker, "rollback");
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_EQ(Table(), before) << "a write reported as failed was done afterwards";
-
-    messages_.shown.clear();
-    write.write(*this);
-    EXPECT_EQ(messages_.shown, std::vector<QString>{QString::fromUtf8(write.success)});
-    write.checkDone(*this, before);
+    ExpectNotDoneThenDoneOnce(write, before);
 }
 
 // Every row and the gap after the last: no row can be added. A row lock comes with the table's

@@ -122,12 +122,7 @@ TEST_P(ServerStopDuringAWriteTest, TheWriteIsReportedAsFailedAndIsNotDoneAfterwa
     for (int i = 0; i < 100 && admin_.Count(inTheServer) > 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    EXPECT_EQ(Table(), before) << "a write reported as failed was done afterwards";
-
-    messages_.shown.clear();
-    write.write(*this);
-    EXPECT_EQ(messages_.shown, std::vector<QString>{QString::fromUtf8(write.success)});
-    write.checkDone(*this, before);
+    ExpectNotDoneThenDoneOnce(write, before);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRecordWrite, ServerStopDuringAWriteTest,
