@@ -46,20 +46,12 @@ e2e_start_server
 sql "insert into ceshi1.r_info(r_user,r_type,r_type1,r_name,r_pass,r_trat,r_date,r_remar)
      values('guest','搜狐','一区','guest1','','','2018-08-08','他人的记录')"
 
-# Every row of r_info, and the users table, byte for byte.
-table_contents() {
-    sql "select r_id,r_user,hex(r_type),hex(r_type1),hex(r_name),r_pass,r_trat,r_date,
-                hex(r_remar) from ceshi1.r_info order by r_id;
-         checksum table ceshi1.u_name"
-}
 before=$(table_contents)
 
 # listed CONDITION: the rows the list must show for the administrator's records that meet the
 # condition, in the order the server gives them.
 listed() {
-    sql "select hex(r_type),hex(r_type1),hex(r_name),hex(r_pass),hex(r_trat),
-                hex(cast(r_date as char)),hex(r_remar),hex(cast(r_id as char))
-         from ceshi1.r_info where r_user='admin' $1 limit 0,100" | "$listed_rows"
+    listed_records "$1" | "$listed_rows"
 }
 # A text as an SQL string literal.
 literal() {

@@ -57,18 +57,11 @@ sql "insert into ceshi1.r_info(r_user,r_type,r_type1,r_name,r_pass,r_trat,r_date
 # The general log tells when the program has sent a statement.
 sql "set global log_output='TABLE'; set global general_log=1"
 
-table_contents() {
-    sql "select r_id,r_user,hex(r_type),hex(r_type1),hex(r_name),r_pass,r_trat,r_date,
-                hex(r_remar) from ceshi1.r_info order by r_id;
-         checksum table ceshi1.u_name"
-}
 before=$(table_contents)
 # listed CONDITION: the rows the list shows for the administrator's records that meet the
 # condition, as listed_rows prints them, in the order the server gives them.
 listed() {
-    sql "select hex(r_type),hex(r_type1),hex(r_name),hex(r_pass),hex(r_trat),
-                hex(cast(r_date as char)),hex(r_remar),hex(cast(r_id as char))
-         from ceshi1.r_info where r_user='admin' $1 limit 0,100" | windows "$listed_rows"
+    listed_records "$1" | windows "$listed_rows"
 }
 # sent PATTERN: how many statements like PATTERN the program has sent.
 sent() {

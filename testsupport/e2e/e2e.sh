@@ -169,6 +169,21 @@ sql() {
     mariadb_admin "$SOCKET" --default-character-set=utf8mb4 -N -e "$1"
 }
 
+# Every row of r_info, and the users table, byte for byte.
+table_contents() {
+    sql "select r_id,r_user,hex(r_type),hex(r_type1),hex(r_name),r_pass,r_trat,r_date,
+                hex(r_remar) from ceshi1.r_info order by r_id;
+         checksum table ceshi1.u_name"
+}
+
+# listed_records CONDITION: the administrator's records that meet the condition, at most 100 in
+# the order the server gives them, as the listed_rows helper reads them (in hexadecimal).
+listed_records() {
+    sql "select hex(r_type),hex(r_type1),hex(r_name),hex(r_pass),hex(r_trat),
+                hex(cast(r_date as char)),hex(r_remar),hex(cast(r_id as char))
+         from ceshi1.r_info where r_user='admin' $1 limit 0,100"
+}
+
 sign_ins() {
     sql "select count(*) from ceshi1.login_record"
 }
