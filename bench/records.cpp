@@ -1,28 +1,18 @@
 #include "bench/records.h"
 
-#include <cstdio>
-#include <cstdlib>
-
+#include "bench/gbk_bytes.h"
 #include "cipher/field_cipher.h"
-#include "ui/gbk_text.h"
 
 namespace benchrecords {
 
 namespace {
 
+using benchgbk::Gbk;
+
 const char* const kCompanies[kCompanyCount] = {"腾讯",     "网易", "盛大",    "完美世界",
                                                "巨人网络", "金山", "搜狐畅游"};
 const char* const kServers[] = {"电信一区", "网通二区", "双线三区"};
 const QString kAccountPrefix = QStringLiteral("玩家");
-
-std::string Gbk(const QString& text) {
-    std::string gbk;
-    if (!ToGbk(text, gbk)) {
-        std::fprintf(stderr, "no GBK form: %s\n", text.toUtf8().constData());
-        std::exit(1);
-    }
-    return gbk;
-}
 
 // None of the texts holds a quote or a backslash, so each goes between quotes as it is.
 std::string Literal(const std::string& gbk) { return "'" + gbk + "'"; }

@@ -37,6 +37,7 @@
 
 #include "app/main_window.h"
 #include "bench/bench_failure.h"
+#include "bench/gbk_bytes.h"
 #include "bench/scale_records.h"
 #include "cipher/field_cipher.h"
 #include "db/db.h"
@@ -110,14 +111,8 @@ void EnsureRecords(int count) {
     loaded = count;
 }
 
-std::string GbkText(const QString& text) {
-    std::string gbk;
-    ToGbk(text, gbk);
-    return gbk;
-}
-
 std::string Quoted(const QString& text) {
-    const std::string gbk = GbkText(text);
+    const std::string gbk = benchgbk::Gbk(text);
     std::string escaped(gbk.size() * 2 + 1, '\0');
     escaped.resize(Admin().Escape(gbk, escaped.data()));
     return "'" + escaped + "'";
@@ -481,7 +476,7 @@ std::string EditorError(const QTableWidget* list, int row, const QStringList& co
                    wanted[i].toStdString();
         }
     }
-    if (editor->Opening().recordId != GbkText(CellText(list, row, kIdColumn))) {
+    if (editor->Opening().recordId != benchgbk::Gbk(CellText(list, row, kIdColumn))) {
         return "the editor is not on the record of its row";
     }
     // The editor's boxes list the companies and the servers alone, with no first item.
@@ -527,7 +522,7 @@ void BM_SaveEditedRecordAndRefresh(benchmark::State& state) {
     const std::vector<StoredRecord> expected = ExpectedRows(OfMainCompany());
     const QString id = CellText(main.list, kEditedRow, kIdColumn);
     const std::string storedBefore =
-        Admin().Scalar("select r_pass from ceshi1.r_info where r_id=" + GbkText(id));
+        Admin().Scalar("select r_pass from ceshi1.r_info where r_id=" + benchgbk::Gbk(id));
     ServerWork work;
     int saves = 0;
     for (auto _ : state) {
@@ -551,8 +546,8 @@ void BM_SaveEditedRecordAndRefresh(benchmark::State& state) {
             } else if (OpenEditor() != nullptr) {
                 error = "the editor stayed open";
             } else if (DecryptField(Admin().Scalar("select r_pass from ceshi1.r_info where r_id=" +
-                                                   GbkText(id)),
-                                    PasswordFieldKey) != GbkText(password)) {
+                                                   benchgbk::Gbk(id)),
+                                    PasswordFieldKey) != benchgbk::Gbk(password)) {
                 error = "the record was not changed";
             } else {
                 error = ListError(main.list, expected, id, password);
@@ -566,7 +561,7 @@ void BM_SaveEditedRecordAndRefresh(benchmark::State& state) {
         }
     }
     // The record as it was, for the benchmarks after this one.
-    Admin().Run("update ceshi1.r_info set r_pass='" + storedBefore + "' where r_id=" + GbkText(id));
+    Admin().Run("update ceshi1.r_info set r_pass='" + storedBefore + "' where r_id=" + benchgbk::Gbk(id));
     Report(state, work);
     if (!state.error_occurred()) {
         // The list statement and the server combo's.
@@ -585,7 +580,7 @@ void BM_DeleteRecordAndRefresh(benchmark::State& state) {
         state.PauseTiming();
         const QString id = CellText(main.list, kEditedRow, kIdColumn);
         AdminRun("insert into scale_values.deleted select * from ceshi1.r_info where r_id=" +
-                 GbkText(id));
+                 benchgbk::Gbk(id));
         main.list->selectRow(kEditedRow);
         WorkMeter meter(DbConnection);
         state.ResumeTiming();
@@ -596,7 +591,7 @@ void BM_DeleteRecordAndRefresh(benchmark::State& state) {
         if (main.messages.shown.empty() ||
             main.messages.shown.back() != QStringLiteral("删除信息成功！")) {
             error = "the deletion did not succeed";
-        } else if (Admin().Count("select count(*) from ceshi1.r_info where r_id=" + GbkText(id)) !=
+        } else if (Admin().Count("select count(*) from ceshi1.r_info where r_id=" + benchgbk::Gbk(id)) !=
                    0) {
             error = "the record is still there";
         } else {

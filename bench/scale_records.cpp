@@ -1,29 +1,19 @@
 #include "bench/scale_records.h"
 
-#include <cstdio>
-#include <cstdlib>
-
+#include "bench/gbk_bytes.h"
 #include "cipher/field_cipher.h"
-#include "ui/gbk_text.h"
 
 namespace scalerecords {
 
 namespace {
+
+using benchgbk::Gbk;
 
 const char* const kCompanyFirst[] = {"腾讯", "网易", "盛大", "完美", "巨人",
                                      "金山", "搜狐", "畅游", "米哈", "西山居"};
 const char* const kCompanyLast[] = {"科技", "网络", "游戏", "互娱", "世界"};
 const char* const kServerFirst[] = {"电信", "网通", "双线", "移动"};
 const char* const kServerLast[] = {"一区", "二区", "三区", "四区", "五区"};
-
-std::string Gbk(const QString& text) {
-    std::string gbk;
-    if (!ToGbk(text, gbk)) {
-        std::fprintf(stderr, "no GBK form: %s\n", text.toUtf8().constData());
-        std::exit(1);
-    }
-    return gbk;
-}
 
 // None of the texts holds a quote or a backslash byte, so each goes between quotes as it is.
 std::string Literal(const QString& text) { return "'" + Gbk(text) + "'"; }
