@@ -58,14 +58,6 @@ literal() {
     local text=${1//\\/\\\\}
     printf "'%s'" "${text//\'/\\\'}"
 }
-# row CELL...: a row of the list as read_screen.py prints it.
-row() {
-    local cells=() cell
-    for cell in "$@"; do
-        cells+=("$(escaped "$cell")")
-    done
-    (IFS=$'\t' && echo "${cells[*]}")
-}
 # The list shows the lines of a multi-line box as they are stored: joined by CR LF.
 stored_lines() {
     printf '%s' "${1//$'\n'/$'\r\n'}"

@@ -68,13 +68,6 @@ sent() {
     sql "select count(*) from mysql.general_log where command_type='Query'
          and user_host like 'kobrit[kobrit]%' and argument like '$1'"
 }
-row() {
-    local cells=() cell
-    for cell in "$@"; do
-        cells+=("$(escaped "$cell")")
-    done
-    (IFS=$'\t' && echo "${cells[*]}")
-}
 # geometry WINDOW: sets X, Y, WIDTH and HEIGHT to the window's place on the screen and its size.
 # (xdotool's own geometry is wrong for the windows on Wine's desktop, which are X windows inside
 # the desktop's.)

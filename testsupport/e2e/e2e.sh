@@ -395,6 +395,15 @@ escaped() {
     printf '%s' "${text//$'\r'/\\r}"
 }
 
+# row CELL...: a row of the list as read_screen.py and listed_rows print it.
+row() {
+    local cells=() cell
+    for cell in "$@"; do
+        cells+=("$(escaped "$cell")")
+    done
+    (IFS=$'\t' && echo "${cells[*]}")
+}
+
 # answer_message TEXT SHOT: waits for the message box, checks that it is the only one and says
 # TEXT (read aloud, when the accessibility bus runs), takes the screenshot SHOT and closes the
 # box with Enter, again if the key got lost.
