@@ -276,11 +276,6 @@ class WorkMeter {
     ServerWork start_;
 };
 
-void Report(benchmark::State& state, const ServerWork& work) {
-    state.counters["rows_read"] =
-        benchmark::Counter(static_cast<double>(work.rowsRead), benchmark::Counter::kAvgIterations);
-}
-
 // The checks of one benchmark: the first failure ends it.
 bool Check(benchmark::State& state, const std::string& error) {
     if (!error.empty()) {
@@ -290,13 +285,19 @@ bool Check(benchmark::State& state, const std::string& error) {
     return true;
 }
 
-std::string SelectsError(const ServerWork& work, benchmark::State& state, int perAction) {
-    const std::int64_t expected = state.iterations() * perAction;
-    if (work.selects != expected) {
-        return "the actions ran " + std::to_string(work.selects) + " queries instead of " +
-               std::to_string(expected);
+// The rows the server read for the actions, and, unless the benchmark has already failed, the
+// check that each action ran `selectsPerAction` queries.
+bool Report(benchmark::State& state, const ServerWork& work, int selectsPerAction) {
+    state.counters["rows_read"] =
+        benchmark::Counter(static_cast<double>(work.rowsRead), benchmark::Counter::kAvgIterations);
+    if (state.error_occurred()) {
+        return false;
     }
-    return {};
+    const std::int64_t expected = state.iterations() * selectsPerAction;
+    return Check(state, work.selects == expected
+                            ? std::string()
+                            : "the actions ran " + std::to_string(work.selects) +
+                                  " queries instead of " + std::to_string(expected));
 }
 
 void CloseWindow(MainWindow* window) {
@@ -328,11 +329,8 @@ void BM_StartUpToReady(benchmark::State& state) {
             break;
         }
     }
-    Report(state, work);
-    if (!state.error_occurred()) {
-        // The sign-in's count and the companies.
-        Check(state, SelectsError(work, state, 2));
-    }
+    // The sign-in's count and the companies.
+    Report(state, work, 2);
 }
 
 // A main window on the records, signed in and shown offscreen, with messages recorded.
@@ -399,9 +397,7 @@ void RunListAction(benchmark::State& state, ScaleWindow& main, Act act, int sele
         act();
     }
     const ServerWork work = meter.Since();
-    Report(state, work);
-    Check(state, SelectsError(work, state, selectsPerAction)) &&
-        Check(state, ListError(main.list, expected));
+    Report(state, work, selectsPerAction) && Check(state, ListError(main.list, expected));
 }
 
 void BM_ListAll(benchmark::State& state) {
@@ -510,10 +506,7 @@ void BM_OpenEditorForEdit(benchmark::State& state) {
         }
     }
     const ServerWork work = meter.Since();
-    Report(state, work);
-    if (!state.error_occurred()) {
-        Check(state, SelectsError(work, state, 2));
-    }
+    Report(state, work, 2);
 }
 
 void BM_SaveEditedRecordAndRefresh(benchmark::State& state) {
@@ -561,12 +554,10 @@ void BM_SaveEditedRecordAndRefresh(benchmark::State& state) {
         }
     }
     // The record as it was, for the benchmarks after this one.
-    Admin().Run("update ceshi1.r_info set r_pass='" + storedBefore + "' where r_id=" + benchgbk::Gbk(id));
-    Report(state, work);
-    if (!state.error_occurred()) {
-        // The list statement and the server combo's.
-        Check(state, SelectsError(work, state, 2));
-    }
+    Admin().Run("update ceshi1.r_info set r_pass='" + storedBefore +
+                "' where r_id=" + benchgbk::Gbk(id));
+    // The list statement and the server combo's.
+    Report(state, work, 2);
 }
 
 void BM_DeleteRecordAndRefresh(benchmark::State& state) {
@@ -591,8 +582,8 @@ void BM_DeleteRecordAndRefresh(benchmark::State& state) {
         if (main.messages.shown.empty() ||
             main.messages.shown.back() != QStringLiteral("删除信息成功！")) {
             error = "the deletion did not succeed";
-        } else if (Admin().Count("select count(*) from ceshi1.r_info where r_id=" + benchgbk::Gbk(id)) !=
-                   0) {
+        } else if (Admin().Count("select count(*) from ceshi1.r_info where r_id=" +
+                                 benchgbk::Gbk(id)) != 0) {
             error = "the record is still there";
         } else {
             error = ListError(main.list, ExpectedRows(OfMainCompany()));
@@ -607,10 +598,7 @@ void BM_DeleteRecordAndRefresh(benchmark::State& state) {
             break;
         }
     }
-    Report(state, work);
-    if (!state.error_occurred()) {
-        Check(state, SelectsError(work, state, 2));
-    }
+    Report(state, work, 2);
 }
 
 struct Action {
