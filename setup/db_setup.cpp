@@ -269,9 +269,12 @@ SetupOutcome ConnectOutcome(unsigned int error) {
 const char* OrAbsent(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
 
 // The administrator's connection. Over the local socket first where asked, as long as the
-// server behind it is the one on the program's port; else over TCP to 127.0.0.1. On failure the
-// report says why and no client is returned.
+// server behind it is the one on the program's port; else over TCP to 127.0.0.1, which the
+// server may know the administrator by (an account of host 127.0.0.1). On failure the report
+// says why and no client is returned: where the socket's server refused the administrator and
+// TCP did not let them in either, the socket's refusal, which says most about the local server.
 Client ConnectAdministrator(const SetupTarget& target, SetupReport& report) {
+    std::optional<Failure> socketRefusal;
     if (target.viaSocket) {
         Client client = NewClient();
         if (client && mysql_real_connect(client.get(), "localhost", target.user.c_str(),
@@ -284,24 +287,24 @@ Client ConnectAdministrator(const SetupTarget& target, SetupReport& report) {
             }
             // Another server of this machine: not the one the program will reach.
         } else if (client && mysql_errno(client.get()) != kSocketConnectError) {
-            // A server answered on the socket; over TCP the same one would answer the same.
-            report.viaSocket = true;
-            Record(report, ConnectOutcome(mysql_errno(client.get())), FailureOf(client.get()));
-            return Client(nullptr, &mysql_close);
+            socketRefusal = FailureOf(client.get());
         }
     }
     Client client = NewClient();
-    if (!client) {
-        Record(report, SetupOutcome::CannotConnect, Failure{0, "mysql_init failed", 0, {}});
+    if (client && mysql_real_connect(
+                      client.get(), "127.0.0.1", target.user.c_str(), target.password.c_str(),
+                      nullptr, static_cast<unsigned int>(target.port), nullptr, 0) != nullptr) {
         return client;
     }
-    if (mysql_real_connect(client.get(), "127.0.0.1", target.user.c_str(), target.password.c_str(),
-                           nullptr, static_cast<unsigned int>(target.port), nullptr,
-                           0) == nullptr) {
+    if (socketRefusal) {
+        report.viaSocket = true;
+        Record(report, ConnectOutcome(socketRefusal->number), *socketRefusal);
+    } else if (client) {
         Record(report, ConnectOutcome(mysql_errno(client.get())), FailureOf(client.get()));
-        return Client(nullptr, &mysql_close);
+    } else {
+        Record(report, SetupOutcome::CannotConnect, Failure{0, "mysql_init failed", 0, {}});
     }
-    return client;
+    return Client(nullptr, &mysql_close);
 }
 
 // Runs the statements in order and stops at the first the server refuses.

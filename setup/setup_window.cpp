@@ -62,10 +62,9 @@ SetupWindow::SetupWindow(const SetupTarget& where) : QWidget(nullptr), where_(wh
 void SetupWindow::LayOut() {
     标签_说明 = PlaceLabel(
         this, "标签_说明",
-        QStringLiteral(
-            "本工具在本机的 MySQL 或 MariaDB 数据库服务器（127.0.0.1:3306）中建立账号管理"
-            "系统使用的数据库 ceshi1 和程序账号 kobrit；已有的记录原样保留，可以重复运行。"
-            "\n请填写数据库服务器管理员的账号和密码（密码只用于这一次连接，不会保存）："),
+        QStringLiteral("本工具在本机 127.0.0.1:3306 上的 MySQL 或 MariaDB 服务器中建立账号管理系统"
+                       "的数据库 ceshi1 和程序账号 kobrit，已有的记录原样保留，可以重复运行。\n"
+                       "请填写数据库服务器管理员的账号和密码（密码不会保存）："),
         {20, 12, 420, 80});
     标签_说明->setWordWrap(true);
     标签_说明->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -364,6 +364,17 @@ TEST_F(DbSetupTest, ASocketOfAnotherServerIsNotUsed) {
               0);
 }
 
+// An administrator the server knows only by host 127.0.0.1 (as Windows servers make root, and
+// as an administrator of one's own often is): refused on the socket, let in over TCP.
+TEST_F(DbSetupTest, AnAdministratorKnownOnlyOverTcpGetsInOverTcp) {
+    SetupTarget target = AsRoot();
+    target.viaSocket = true;
+    target.socket = testsupport::ServerSocket();
+    const SetupReport report = SetUpDatabase(target);
+    EXPECT_EQ(report.outcome, SetupOutcome::Ready) << Message(report);
+    EXPECT_FALSE(report.viaSocket);
+}
+
 // The server refuses an account without a password over the socket (unix_socket for another
 // OS user): the message says how Debian's root gets in.
 TEST_F(DbSetupTest, ASocketRefusalWithoutPasswordSaysHowToUseSudo) {
