@@ -424,6 +424,7 @@ SetupReport SetUpDatabaseWithSchema(const SetupTarget& target, const std::string
             failure);
         return report;
     }
+    report.databaseExisted = !before->database.empty();
     const std::vector<ScriptStatement> statements = SplitScript(schema);
     if (statements.empty()) {
         Record(report, SetupOutcome::SchemaRefused, Failure{0, "the tool holds no schema", 0, {}});

@@ -24,15 +24,24 @@ QString ErrorPart(const SetupReport& report) {
 }
 
 QString ReadyMessage(const SetupReport& report) {
-    QString text = report.outcome == SetupOutcome::Ready
-                       ? QStringLiteral(
-                             "数据库设置完成：%1 中的数据库 ceshi1 和程序账号 kobrit "
-                             "已经就绪，原有的记录都已保留，现在可以启动账号管理系统了")
-                             .arg(Utf8(report.serverVersion))
-                       : QStringLiteral(
-                             "数据库早已设置好，这次没有做任何改动：%1 中的数据库 "
-                             "ceshi1 和程序账号 kobrit 都能使用，现在可以启动账号管理系统了")
-                             .arg(Utf8(report.serverVersion));
+    const QString server = Utf8(report.serverVersion);
+    QString text;
+    if (report.outcome == SetupOutcome::AlreadyReady) {
+        text = QStringLiteral(
+                   "数据库早已设置好，这次没有做任何改动：%1 中的数据库 ceshi1 和程序账号 "
+                   "kobrit 都能使用，现在可以启动账号管理系统了")
+                   .arg(server);
+    } else if (report.databaseExisted) {
+        text = QStringLiteral(
+                   "数据库设置完成：%1 中已有的数据库 ceshi1 已按程序的需要补齐，原有的记录都已"
+                   "保留，程序账号 kobrit 可以使用，现在可以启动账号管理系统了")
+                   .arg(server);
+    } else {
+        text = QStringLiteral(
+                   "数据库设置完成：已在 %1 中建好数据库 ceshi1 和程序账号 kobrit，现在可以"
+                   "启动账号管理系统了")
+                   .arg(server);
+    }
     if (!report.foreignTables.empty()) {
         QStringList names;
         for (const std::string& table : report.foreignTables) {

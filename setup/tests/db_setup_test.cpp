@@ -94,9 +94,10 @@ TEST_F(DbSetupTest, AFreshServerIsSetUpByTheSchemaAloneAndTheProgramSignsIn) {
     EXPECT_TRUE(ProgramSignsIn());
     EXPECT_EQ(admin_.Count("select count(*) from ceshi1.login_record"), 0)
         << "the tool's check is no sign-in of the program";
+    EXPECT_FALSE(report.databaseExisted);
     const std::string message = Message(report);
-    EXPECT_EQ(message.rfind("数据库设置完成", 0), 0u) << message;
-    EXPECT_NE(message.find(report.serverVersion), std::string::npos) << message;
+    EXPECT_EQ(message.rfind("数据库设置完成：已在 " + report.serverVersion + " 中建好", 0), 0u)
+        << message;
 }
 
 // Once set up, a run changes nothing, rebuilds nothing, says so, and still checks the sign-in.
@@ -279,6 +280,8 @@ TEST_F(DbSetupTest, RecordsOfAnEarlierInstallationAreKeptByteForByte) {
 
     const SetupReport report = SetUpDatabase(AsRoot());
     EXPECT_EQ(report.outcome, SetupOutcome::Ready) << Message(report);
+    EXPECT_TRUE(report.databaseExisted);
+    EXPECT_NE(Message(report).find("原有的记录都已保留"), std::string::npos) << Message(report);
     EXPECT_TRUE(report.foreignTables.empty());
     EXPECT_EQ(Contents(), before);
     EXPECT_EQ(admin_.Count("select count(*) from information_schema.statistics where "
