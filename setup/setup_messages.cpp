@@ -19,8 +19,8 @@ QString StatementPart(const SetupReport& report) {
 }
 
 QString ErrorPart(const SetupReport& report) {
-    return QStringLiteral("%1（错误 %2）")
-        .arg(Utf8(report.errorText), QString::number(report.errorNumber));
+    return QStringLiteral("错误 %1：%2")
+        .arg(QString::number(report.errorNumber), Utf8(report.errorText));
 }
 
 QString ReadyMessage(const SetupReport& report) {
@@ -103,7 +103,7 @@ QString ProgramCannotConnectMessage(const SetupReport& report) {
                 "重启服务器后再运行本工具。");
         default:
             return QStringLiteral(
-                       "数据库已设置好，但程序用账号 kobrit 连接时被拒绝：%1；请按"
+                       "数据库已设置好，但程序用账号 kobrit 连接时被拒绝（%1）：请按"
                        "服务器的提示处理后再运行本工具。")
                 .arg(ErrorPart(report));
     }
@@ -128,7 +128,7 @@ QString SetupMessage(const SetupReport& report) {
             return AdministratorRefusedMessage(report);
         case SetupOutcome::CannotConnect:
             return QStringLiteral(
-                       "无法以管理员身份连接数据库服务器：%1；请按服务器的提示处理后"
+                       "无法以管理员身份连接数据库服务器（%1）：请按服务器的提示处理后"
                        "再运行本工具。")
                 .arg(ErrorPart(report));
         case SetupOutcome::NoRights:
@@ -150,7 +150,7 @@ QString SetupMessage(const SetupReport& report) {
                 .arg(server);
         case SetupOutcome::SchemaRefused:
             return QStringLiteral(
-                       "数据库服务器 %1 不接受%2：%3；请使用 %4，并检查数据库 ceshi1 中的同名表"
+                       "数据库服务器 %1 不接受%2（%3）：请使用 %4，并检查数据库 ceshi1 中的同名表"
                        "是否由本程序建立。")
                 .arg(server, StatementPart(report), ErrorPart(report),
                      QString::fromUtf8(kSupportedServers));
