@@ -73,9 +73,8 @@ QString AdministratorRefusedMessage(const SetupReport& report) {
     if (report.viaSocket && !report.passwordGiven) {
         return QStringLiteral(
                    "数据库服务器不让“%1”不用密码登录：Debian/Ubuntu 的 MariaDB 只让系统的 root "
-                   "用户免密码以 root 登录，请在终端里运行 sudo account-db-setup "
-                   "--batch，或者在这里"
-                   "填写“%1”的密码再试。")
+                   "用户免密码以 root 登录，请在终端里运行 sudo account-db-setup --batch，"
+                   "或者在“设置数据库”窗口中填写“%1”的密码再试。")
             .arg(user);
     }
     return QStringLiteral(
