@@ -5,7 +5,9 @@
 
 #include <QTcpServer>
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "setup/setup_messages.h"
@@ -140,6 +142,40 @@ TEST_F(DbSetupTest, WhatWentMissingIsPutBackAndCountsAsAChange) {
         EXPECT_TRUE(ProgramSignsIn());
         EXPECT_EQ(SetUpDatabase(AsRoot()).outcome, SetupOutcome::AlreadyReady);
     }
+}
+
+// A schema that drops and creates a routine on every run: the routine's new time stamps are no
+// change, another body or security is.
+TEST_F(DbSetupTest, ARoutineCountsAsChangedByItsDefinitionNotItsTimeStamps) {
+    const std::string schema = testsupport::ReadSchemaFile();
+    const auto withRoutine = [&schema](const std::string& security, const std::string& body) {
+        return schema +
+               "\nDROP PROCEDURE IF EXISTS ceshi1.restart_ids;\n"
+               "CREATE PROCEDURE ceshi1.restart_ids() SQL SECURITY " +
+               security + " " + body + ";\n";
+    };
+    const std::string first =
+        withRoutine("DEFINER", "ALTER TABLE ceshi1.r_info AUTO_INCREMENT = 1");
+    ASSERT_EQ(SetUpDatabaseWithSchema(AsRoot(), first).outcome, SetupOutcome::Ready);
+    const std::string created = admin_.Scalar(
+        "select created from information_schema.routines where routine_name='restart_ids'");
+    // The routine's time stamps have a resolution of a second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+
+    SetupReport report = SetUpDatabaseWithSchema(AsRoot(), first);
+    EXPECT_EQ(report.outcome, SetupOutcome::AlreadyReady) << Message(report);
+    EXPECT_NE(
+        admin_.Scalar(
+            "select created from information_schema.routines where routine_name='restart_ids'"),
+        created)
+        << "the routine was not made again: the case proves nothing";
+
+    report = SetUpDatabaseWithSchema(
+        AsRoot(), withRoutine("INVOKER", "ALTER TABLE ceshi1.r_info AUTO_INCREMENT = 1"));
+    EXPECT_EQ(report.outcome, SetupOutcome::Ready) << Message(report);
+    report = SetUpDatabaseWithSchema(
+        AsRoot(), withRoutine("INVOKER", "ALTER TABLE ceshi1.login_record AUTO_INCREMENT = 1"));
+    EXPECT_EQ(report.outcome, SetupOutcome::Ready) << Message(report);
 }
 
 TEST_F(DbSetupTest, TheAdministratorIsRefusedWithTheServersWords) {
