@@ -49,13 +49,25 @@ ScriptStatement SchemaStatement(const std::string& start) {
     return {};
 }
 
+// A statement as the server's general log keeps it: MySQL writes a password given in clear as
+// <secret>, MariaDB as it came.
+std::string AsLogged(const std::string& statement) {
+    static const std::string kClear = "IDENTIFIED BY '";
+    const std::size_t at = statement.find(kClear);
+    const std::size_t end = at == std::string::npos ? at : statement.find('\'', at + kClear.size());
+    if (end == std::string::npos) {
+        return statement;
+    }
+    return statement.substr(0, at) + "IDENTIFIED BY <secret>" + statement.substr(end + 1);
+}
+
 // True when `sent` is the schema's statements in their order, with nothing in between but
 // statements that only read (SELECT, SHOW).
 testing::AssertionResult SchemaAndReadsOnly(const std::vector<std::string>& sent) {
     const std::vector<ScriptStatement> schema = SplitScript(testsupport::ReadSchemaFile());
     std::size_t next = 0;
     for (const std::string& statement : sent) {
-        if (next < schema.size() && statement == schema[next].text) {
+        if (next < schema.size() && AsLogged(statement) == AsLogged(schema[next].text)) {
             ++next;
             continue;
         }
