@@ -1,6 +1,8 @@
 # What the runs of the real program share: private namespaces in which its built-in
-# 127.0.0.1:3306 is ours alone, a virtual display, a private MariaDB server, the accessibility
-# bus, the user's pointer and keyboard through xdotool, and a clean-up that stops all of it.
+# 127.0.0.1:3306 is ours alone, a virtual display that only this user's clients reach, a private
+# MariaDB server, the accessibility bus, the user's pointer and keyboard through xdotool, and a
+# clean-up that stops all of it. Needs what scripts/setup installs, and root or user namespaces
+# (without them it runs on the host while 127.0.0.1:3306 is free).
 #
 # A harness sources this file and then, in this order:
 #   e2e_enter_namespaces "$@"     runs the harness again inside the namespaces
@@ -14,6 +16,7 @@
 
 E2E_LIBRARY_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$E2E_LIBRARY_DIR/../../scripts/lib/mariadb.sh"
+source "$E2E_LIBRARY_DIR/../../scripts/lib/display.sh"
 
 E2E_NAME= E2E_SOURCE= E2E_OUTPUT= E2E_SCRATCH=
 E2E_XVFB_PID= E2E_WM_PID= E2E_BUS_PID= E2E_A11Y_PID= E2E_WINE= PROGRAM_PID= SOCKET=
@@ -90,7 +93,7 @@ e2e_cleanup() {
     e2e_stop "$E2E_A11Y_PID"
     e2e_stop "$E2E_BUS_PID"
     e2e_stop "$E2E_WM_PID"
-    e2e_stop "$E2E_XVFB_PID"
+    private_display_stop
     E2E_A11Y_PID= E2E_BUS_PID= E2E_WM_PID= E2E_XVFB_PID=
     [ -z "$E2E_SCRATCH" ] || rm -rf "$E2E_SCRATCH"
     exit "$status"
@@ -121,16 +124,13 @@ wait_until() {
     done
 }
 
-# e2e_start_display [TEXT...]: a virtual display of our own; every character of the texts gets a
-# key of its own before the program starts (see prepare_keyboard.py), and keys do not repeat.
+# e2e_start_display [TEXT...]: a virtual display of our own, which only this user's clients
+# reach (scripts/lib/display.sh); every character of the texts gets a key of its own before the
+# program starts (see prepare_keyboard.py), and keys do not repeat.
 e2e_start_display() {
     # -noreset: the keyboard set up here must outlast the moment no client is connected.
-    Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp \
-        3>"$E2E_SCRATCH/display" >/dev/null 2>&1 &
-    E2E_XVFB_PID=$!
-    # Xvfb picks a free display number and writes it once it accepts clients.
-    wait_until 10 '[ -s "$E2E_SCRATCH/display" ]' || fail "Xvfb did not start"
-    export DISPLAY=":$(cat "$E2E_SCRATCH/display")"
+    private_display_start -noreset -screen 0 1280x800x24 || fail "Xvfb did not start"
+    E2E_XVFB_PID=$PRIVATE_DISPLAY_PID
     /usr/bin/python3 "$E2E_LIBRARY_DIR/prepare_keyboard.py" "$@" || fail "cannot bind the keys"
 }
 
