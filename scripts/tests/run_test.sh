@@ -105,8 +105,8 @@ time.sleep(3600)' "$STANDIN/connected" 2>/dev/null &
         stat -c 'cookie folder %a %u' "$(dirname "$XAUTHORITY")"
         tries user
         tries nobody setpriv --reuid=nobody --regid=nogroup --clear-groups \
-            env -u XAUTHORITY HOME=/nonexistent
-        tries "user without the cookie" env -u XAUTHORITY HOME=/nonexistent
+            env -u XAUTHORITY HOME=/nonexistent TMPDIR=/tmp
+        tries "user without the cookie" env -u XAUTHORITY HOME=/nonexistent TMPDIR=/tmp
     } >"$STANDIN/display.part" 2>&1
     mv "$STANDIN/display.part" "$STANDIN/display"
 fi
