@@ -267,17 +267,12 @@ expect_exit_0() {
     [ "$status" -eq 0 ] || fail "the program exited with $status"
 }
 
-# close_program WINDOW: asks the window to close, as its close box does, until the program has
-# ended, and checks its exit code. On a loaded machine a close sent just as a window appears
-# now and then never reaches the program, so the close is asked for again.
+# close_program WINDOW: asks the window to close, once, as its close box does; the program must
+# end within 10 s with exit code 0. close_window.py returns only once the X server has delivered
+# the request, so a program that stays has not acted on it.
 close_program() {
-    local attempt
-    for attempt in 1 2 3; do
-        program_running || break
-        /usr/bin/python3 "$E2E_LIBRARY_DIR/close_window.py" "$1" 2>/dev/null
-        wait_until 5 '! program_running' && break
-    done
-    expect_exit_0 1
+    /usr/bin/python3 "$E2E_LIBRARY_DIR/close_window.py" "$1" || fail "the close was not sent"
+    expect_exit_0 10
 }
 
 # wait_for_window TITLE: waits for a window with the title and prints its id.
