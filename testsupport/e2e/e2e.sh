@@ -9,8 +9,9 @@
 #   e2e_begin NAME SOURCE OUTPUT  scratch folder, clean-up on exit; failure screenshots are
 #                                 OUTPUT/NAME-failure.png
 # and starts what it needs: e2e_start_display [TEXT...], e2e_start_window_manager,
-# e2e_start_server, e2e_start_accessibility, e2e_start_program COMMAND. Whatever way the harness
-# ends, the clean-up stops all that was started and the harness keeps its exit status.
+# e2e_start_server, e2e_start_accessibility, e2e_start_busy_loops COUNT, e2e_start_program
+# COMMAND. Whatever way the harness ends, the clean-up stops all that was started and the
+# harness keeps its exit status.
 #
 # Waits are for conditions, with a deadline: a loaded machine makes everything slow.
 
@@ -20,6 +21,7 @@ source "$E2E_LIBRARY_DIR/../../scripts/lib/display.sh"
 
 E2E_NAME= E2E_SOURCE= E2E_OUTPUT= E2E_SCRATCH=
 E2E_XVFB_PID= E2E_WM_PID= E2E_BUS_PID= E2E_A11Y_PID= E2E_WINE= PROGRAM_PID= SOCKET=
+E2E_BUSY_PIDS=()
 MAIN_WINDOW_TITLE='Brelmo-账号管理系统1.0版本'
 MESSAGE_TITLE='温馨提示！'
 
@@ -89,6 +91,11 @@ e2e_cleanup() {
     fi
     e2e_stop "$PROGRAM_PID"
     PROGRAM_PID=
+    local pid
+    for pid in "${E2E_BUSY_PIDS[@]}"; do
+        e2e_stop "$pid"
+    done
+    E2E_BUSY_PIDS=()
     mariadb_stop
     e2e_stop "$E2E_A11Y_PID"
     e2e_stop "$E2E_BUS_PID"
@@ -230,6 +237,16 @@ EOF
 # read_screen.py.
 screen() {
     /usr/bin/python3 "$E2E_LIBRARY_DIR/read_screen.py" "$@"
+}
+
+# e2e_start_busy_loops COUNT: COUNT processes that each keep a processor busy (sha256sum of an
+# endless stream), at the harness's own priority, until the clean-up.
+e2e_start_busy_loops() {
+    local i
+    for ((i = 0; i < $1; i++)); do
+        sha256sum /dev/zero >/dev/null &
+        E2E_BUSY_PIDS+=($!)
+    done
 }
 
 # e2e_start_program COMMAND [ARGUMENT...]
