@@ -31,21 +31,8 @@ company='华南科技' server='一区' account='王小明' password="密码'\\99
 reg_info=$'邮箱：wang@例子.cn\n第二行' remark='新增的记录'
 e2e_start_display "$company" "$server" "$account" "$password" "$reg_info" "$remark"
 e2e_start_server
-e2e_start_wine
-# A desktop of Wine's own, on which Wine draws the windows' frames and captions, and the fonts
-# they take: Debian's Wine does not find the fonts of fonts-wine (Marlett draws the caption
-# buttons), and the caption font, Tahoma, has no Chinese.
-wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 &&
-    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x720 /f >/dev/null 2>&1 ||
-    fail "cannot set up Wine's desktop"
-cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
-caption_font=$(python3 -c "import struct; print((struct.pack('<5i8B', -12, 0, 0, 0, 700, 0, 0, 0, 1,
-    0, 0, 0, 0) + 'Noto Sans CJK SC'.encode('utf-16-le').ljust(64, b'\0')).hex())")
-wine reg add 'HKCU\Control Panel\Desktop\WindowMetrics' /v CaptionFont /t REG_BINARY \
-    /d "$caption_font" /f >/dev/null 2>&1 || fail "cannot set the caption font"
-# Wine makes its desktop when it starts: it starts again.
-wineserver -k && wineserver -w && wineserver -p </dev/null >/dev/null 2>&1 ||
-    fail "the wineserver did not start again"
+# Windows' own frames and captions around the windows, drawn by Wine on a desktop of its own.
+e2e_start_wine wine 1024x720
 # The Windows program's output is text: its line ends are CR LF.
 windows() {
     "$launcher" "$@" | tr -d '\r'

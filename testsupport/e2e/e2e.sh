@@ -7,16 +7,18 @@
 #   e2e_begin NAME SOURCE OUTPUT  scratch folder, clean-up on exit; failure screenshots are
 #                                 OUTPUT/NAME-failure.png
 # and starts what it needs: e2e_start_display [TEXT...], e2e_start_window_manager,
-# e2e_start_server, e2e_start_accessibility, e2e_start_program COMMAND. Whatever way the harness
+# e2e_start_server, e2e_start_accessibility, e2e_start_wine NAME [DESKTOP],
+# e2e_start_program COMMAND. Whatever way the harness
 # ends, the clean-up stops all that was started and the harness keeps its exit status.
 #
 # Waits are for conditions, with a deadline: a loaded machine makes everything slow.
 
 E2E_LIBRARY_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$E2E_LIBRARY_DIR/../../scripts/lib/mariadb.sh"
+source "$E2E_LIBRARY_DIR/../../scripts/lib/wine.sh"
 
 E2E_NAME= E2E_SOURCE= E2E_OUTPUT= E2E_SCRATCH=
-E2E_XVFB_PID= E2E_WM_PID= E2E_BUS_PID= E2E_A11Y_PID= E2E_WINE= PROGRAM_PID= SOCKET=
+E2E_XVFB_PID= E2E_WM_PID= E2E_BUS_PID= E2E_A11Y_PID= PROGRAM_PID= SOCKET=
 MAIN_WINDOW_TITLE='Brelmo-账号管理系统1.0版本'
 MESSAGE_TITLE='温馨提示！'
 
@@ -79,11 +81,7 @@ e2e_cleanup() {
     trap - EXIT
     # Wine's own end for its programs: a Windows program may not end by a signal while it shows
     # a modal window.
-    if [ -n "$E2E_WINE" ]; then
-        wineserver -k 2>/dev/null
-        wineserver -w 2>/dev/null
-        E2E_WINE=
-    fi
+    wine_prefix_stop
     e2e_stop "$PROGRAM_PID"
     PROGRAM_PID=
     mariadb_stop
@@ -143,17 +141,10 @@ e2e_start_window_manager() {
         fail "the window manager did not start"
 }
 
-# e2e_start_wine: a Wine of our own for Windows builds of the program, its prefix in the scratch
-# folder and one wineserver for the whole run. Its services start here, with no output of ours
-# held open.
+# e2e_start_wine NAME [DESKTOP]: a Wine of our own for Windows programs, its prefix NAME in the
+# scratch folder, in place of the one started before (scripts/lib/wine.sh); DESKTOP as there.
 e2e_start_wine() {
-    export WINEPREFIX=$E2E_SCRATCH/wine WINEDEBUG=-all
-    # No Mono and no Gecko: the program uses neither, and there is nothing to download them from.
-    export WINEDLLOVERRIDES='mscoree=;mshtml='
-    mkdir -p "$WINEPREFIX"
-    wineserver -p </dev/null >"$E2E_SCRATCH/wine.log" 2>&1 || fail "the wineserver did not start"
-    E2E_WINE=1
-    wineboot -i </dev/null >>"$E2E_SCRATCH/wine.log" 2>&1 || fail "Wine did not set up its prefix"
+    wine_prefix_start "$E2E_SCRATCH/$1" "${2:-}" || fail "Wine did not set up its prefix $1"
 }
 
 # e2e_start_server: a provisioned server on 127.0.0.1:3306; SOCKET is its socket.
