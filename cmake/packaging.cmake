@@ -16,7 +16,7 @@ if(WIN32)
     include(${CMAKE_CURRENT_LIST_DIR}/packaging_windows.cmake)
 else()
     include(GNUInstallDirs)
-    install(TARGETS account-manager RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(TARGETS account-manager account-db-setup RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
     configure_file(${packaging}/account-manager.desktop.in ${generated}/account-manager.desktop
                    @ONLY)

@@ -1,9 +1,12 @@
 # Windows: the folder a user runs the program from, both as the portable zip and as the installer
-# puts it under Program Files: account-manager.exe, the DLLs it loads (Qt's, and the runtime of
-# the compiler that built it), Qt's windows platform plugin and its native style, the schema and
-# 使用说明.txt. Nothing else: OpenSSL, MariaDB Connector/C and zlib are linked in statically.
+# puts it under Program Files: account-manager.exe, account-db-setup.exe, the DLLs they load (Qt's,
+# and the runtime of the compiler that built them), Qt's windows platform plugin and its native
+# style, the schema and 使用说明.txt. Nothing else: OpenSSL, MariaDB Connector/C and zlib are
+# linked in statically.
 
 install(TARGETS account-manager RUNTIME DESTINATION .)
+# The database set-up tool, beside the program: it runs the schema built into it.
+install(TARGETS account-db-setup RUNTIME DESTINATION .)
 install(FILES $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>
         DESTINATION .)
 install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION platforms)

@@ -1,7 +1,9 @@
 #include "ui/controls.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDate>
+#include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -18,6 +20,15 @@ QIcon ProgramIcon() {
         icon.addFile(QStringLiteral(":/icon/account-manager-%1.png").arg(size), QSize(size, size));
     }
     return icon;
+}
+
+void UseProgramLook() {
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("Microsoft YaHei UI"), QStringLiteral("SimSun"),
+                      QStringLiteral("Noto Sans CJK SC")});
+    font.setPixelSize(12);
+    QApplication::setFont(font);
+    QApplication::setWindowIcon(ProgramIcon());
 }
 
 void SetUpFixedWindow(QWidget* window, const char* name, const QSize& client, const QSize& frame) {
