@@ -5,8 +5,12 @@
 # linked in statically.
 
 install(TARGETS account-manager RUNTIME DESTINATION .)
-# The database set-up tool, beside the program: it runs the schema built into it.
-install(TARGETS account-db-setup RUNTIME DESTINATION .)
+# The database set-up tool, beside the program: it runs the schema built into it. Its name in
+# the Start menu, the installer's pages and 使用说明.txt is its window's caption.
+set(ACCOUNTS_DB_SETUP_TARGET account-db-setup)
+set(ACCOUNTS_DB_SETUP_FILE ${ACCOUNTS_DB_SETUP_TARGET}.exe)
+set(ACCOUNTS_DB_SETUP_NAME 设置数据库)
+install(TARGETS ${ACCOUNTS_DB_SETUP_TARGET} RUNTIME DESTINATION .)
 install(FILES $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>
         DESTINATION .)
 install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION platforms)
@@ -31,10 +35,6 @@ install(FILES ${PROJECT_SOURCE_DIR}/db/schema.sql DESTINATION .)
 # UTF-8 with a byte order mark and CR LF line ends, as Notepad reads it.
 configure_file(${packaging}/使用说明.txt.in ${generated}/使用说明.txt @ONLY NEWLINE_STYLE CRLF)
 install(FILES ${generated}/使用说明.txt DESTINATION .)
-
-# The database set-up tool, beside the program: its target and the name users see.
-set(ACCOUNTS_DB_SETUP_TARGET account-db-setup)
-set(ACCOUNTS_DB_SETUP_NAME 设置数据库)
 
 set(CPACK_GENERATOR "ZIP;NSIS")
 # The file names differ by generator (packaging/cpack_file_names.cmake); the zip holds one folder
@@ -63,7 +63,6 @@ set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 # A 64-bit Unicode installer in Simplified Chinese, from CMake's own template (patched by
 # cmake/nsis_template.cmake) and what packaging/nsis/installer.nsh.in adds to it.
 include(${CMAKE_CURRENT_LIST_DIR}/nsis_template.cmake)
-set(ACCOUNTS_DB_SETUP_FILE ${ACCOUNTS_DB_SETUP_TARGET}.exe)
 configure_file(${packaging}/nsis/installer.nsh.in ${ACCOUNTS_NSIS_TEMPLATE_DIR}/installer.nsh @ONLY)
 # (NSIS's single quotes: CPack writes double ones into CPackConfig.cmake unescaped.)
 set(CPACK_NSIS_DEFINES "!include '${ACCOUNTS_NSIS_TEMPLATE_DIR}/installer.nsh'")

@@ -55,17 +55,6 @@ sent() {
     sql "select count(*) from mysql.general_log where command_type='Query'
          and user_host like 'kobrit[kobrit]%' and argument like '$1'"
 }
-# geometry WINDOW: sets X, Y, WIDTH and HEIGHT to the window's place on the screen and its size.
-# (xdotool's own geometry is wrong for the windows on Wine's desktop, which are X windows inside
-# the desktop's.)
-geometry() {
-    local info
-    info=$(xwininfo -id "$1") || return 1
-    X=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
-    Y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
-    WIDTH=$(sed -n 's/^ *Width: *//p' <<<"$info")
-    HEIGHT=$(sed -n 's/^ *Height: *//p' <<<"$info")
-}
 # A popup of the program (a combo box's list, a menu) is an X window of its own that Wine names
 # after the program; wait_for_popup sets X, Y, WIDTH and HEIGHT to its place and size.
 wait_for_popup() {
@@ -73,24 +62,6 @@ wait_for_popup() {
     wait_until 5 'popup=$(xdotool search --onlyvisible --name "^account-manager\$" 2>/dev/null |
                           head -n 1); [ -n "$popup" ]' || return 1
     geometry "$popup"
-}
-# A window's X window holds its frame: client_place WINDOW CLIENT_WIDTH CLIENT_HEIGHT prints
-# where its client area begins on the screen, for a frame as wide at the bottom as at the sides.
-client_place() {
-    local X Y WIDTH HEIGHT border
-    geometry "$1"
-    border=$(((WIDTH - $2) / 2))
-    echo "$((X + border)) $((Y + HEIGHT - $3 - border))"
-}
-# click_client PLACE X Y [BUTTON]: a button at a place of a client area that begins at PLACE.
-click_client() {
-    local left top
-    read -r left top <<<"$1"
-    click_at $((left + $2)) $((top + $3)) "${4:-1}"
-}
-type_into_client() {
-    click_client "$1" "$2" "$3"
-    type_text "$4"
 }
 # answer_message TEXT SHOT: waits for the message box (TEXT is what it must say, as the
 # screenshot SHOT shows), and presses its one button, centred under the text, 24 pixels above

@@ -68,6 +68,13 @@ windows_prefix() {
     fi
 }
 
+# The zh_CN.UTF-8 locale, in which Wine is a Chinese Windows (Windows' own buttons in Chinese,
+# code page 936): packaging/check-windows runs it so.
+windows_chinese_locale() {
+    locale -a 2>/dev/null | grep -qx zh_CN.utf8 ||
+        windows_sudo localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
+}
+
 windows_setup() {
     windows_packages
     windows_prefix

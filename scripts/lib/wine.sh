@@ -21,8 +21,10 @@ wine_prefix_start() {
     wine_prefix_stop
     WINE_PREFIX_STARTED=
     export WINEPREFIX=$folder WINEDEBUG=-all
-    # No Mono and no Gecko: nothing here uses .NET or HTML, and there is nothing to download.
-    export WINEDLLOVERRIDES='mscoree=;mshtml='
+    # No Mono and no Gecko: nothing here uses .NET or HTML, and there is nothing to download. No
+    # menu builder: it would copy the Start menu's shortcuts that installers make into the Linux
+    # user's own menus (~/.local/share/applications, ~/.config/menus).
+    export WINEDLLOVERRIDES='mscoree=;mshtml=;winemenubuilder.exe=d'
     if [ -e "$folder" ]; then
         echo "wine_prefix_start: $folder exists; a prefix that holds nothing else is made anew" >&2
         return 1

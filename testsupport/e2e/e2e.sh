@@ -147,6 +147,37 @@ e2e_start_wine() {
     wine_prefix_start "$E2E_SCRATCH/$1" "${2:-}" || fail "Wine did not set up its prefix $1"
 }
 
+# The windows of Windows programs on Wine's desktop (e2e_start_wine NAME DESKTOP) are X windows
+# inside the desktop's, where xdotool's own geometry is wrong; these helpers place them by the X
+# server's absolute coordinates.
+# geometry WINDOW: sets X, Y, WIDTH and HEIGHT to the window's place on the screen and its size.
+geometry() {
+    local info
+    info=$(xwininfo -id "$1") || return 1
+    X=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+    Y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+    WIDTH=$(sed -n 's/^ *Width: *//p' <<<"$info")
+    HEIGHT=$(sed -n 's/^ *Height: *//p' <<<"$info")
+}
+# A window's X window holds its frame: client_place WINDOW CLIENT_WIDTH CLIENT_HEIGHT prints
+# where its client area begins on the screen, for a frame as wide at the bottom as at the sides.
+client_place() {
+    local X Y WIDTH HEIGHT border
+    geometry "$1"
+    border=$(((WIDTH - $2) / 2))
+    echo "$((X + border)) $((Y + HEIGHT - $3 - border))"
+}
+# click_client PLACE X Y [BUTTON]: a button at a place of a client area that begins at PLACE.
+click_client() {
+    local left top
+    read -r left top <<<"$1"
+    click_at $((left + $2)) $((top + $3)) "${4:-1}"
+}
+type_into_client() {
+    click_client "$1" "$2" "$3"
+    type_text "$4"
+}
+
 # e2e_start_server: a provisioned server on 127.0.0.1:3306; SOCKET is its socket.
 e2e_start_server() {
     SOCKET=$E2E_SCRATCH/mariadb.sock
