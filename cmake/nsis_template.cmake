@@ -8,11 +8,17 @@
 # template has changed there stops the configure with the patch's name, so that the patch is
 # looked at again rather than silently left out.
 #
-# Sets ACCOUNTS_NSIS_TEMPLATE_DIR, the folder of the patched NSIS.template.in, for CPack's
-# module path.
+# Writes the patched NSIS.template.in into ACCOUNTS_NSIS_TEMPLATE_DIR (packaging/nsis in the
+# build tree unless set), for CPack's module path. ACCOUNTS_NSIS_TEMPLATE_SOURCE names another
+# template to patch (packaging/tests/nsis_template_test.cmake runs this file on changed ones).
 
-set(ACCOUNTS_NSIS_TEMPLATE_DIR ${CMAKE_BINARY_DIR}/packaging/nsis)
-set(nsis_template_source ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.template.in)
+if(NOT ACCOUNTS_NSIS_TEMPLATE_DIR)
+    set(ACCOUNTS_NSIS_TEMPLATE_DIR ${CMAKE_BINARY_DIR}/packaging/nsis)
+endif()
+if(NOT ACCOUNTS_NSIS_TEMPLATE_SOURCE)
+    set(ACCOUNTS_NSIS_TEMPLATE_SOURCE ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.template.in)
+endif()
+set(nsis_template_source ${ACCOUNTS_NSIS_TEMPLATE_SOURCE})
 file(READ ${nsis_template_source} nsis_template)
 
 # nsis_patch(NAME COUNT TEXT REPLACEMENT): TEXT, which must occur COUNT times, becomes REPLACEMENT
