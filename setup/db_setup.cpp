@@ -55,10 +55,11 @@ bool IsNotADatabaseAnswer(unsigned int error) {
 }
 
 // A connection is given up after 5 s when nothing answers, as the program's own is. Once
-// connected, a statement may take long: the schema rebuilds the record table's indexes of an
-// earlier installation, about 10 s for a million records on a small machine.
+// connected, a statement may take long: the schema adds the record table's indexes to an earlier
+// installation, about 10 s for a million records on a small machine; a server that stops
+// answering altogether is given up after 5 minutes.
 constexpr unsigned int kConnectSeconds = 5;
-constexpr unsigned int kStatementSeconds = 600;
+constexpr unsigned int kStatementSeconds = 300;
 
 using Client = std::unique_ptr<MYSQL, decltype(&mysql_close)>;
 
@@ -424,6 +425,7 @@ SetupReport SetUpDatabaseWithSchema(const SetupTarget& target, const std::string
             failure);
         return report;
     }
+    report.databaseExisted = !before->database.empty();
     const std::vector<ScriptStatement> statements = SplitScript(schema);
     if (statements.empty()) {
         Record(report, SetupOutcome::SchemaRefused, Failure{0, "the tool holds no schema", 0, {}});

@@ -56,6 +56,8 @@ struct SetupReport {
     // and its text, shortened for a message.
     int statementLine = 0;
     std::string statement;
+    // The program's database was there before the schema ran.
+    bool databaseExisted = false;
     // Tables and views in the program's database that the schema does not make, left as they
     // are.
     std::vector<std::string> foreignTables;

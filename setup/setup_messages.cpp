@@ -19,20 +19,29 @@ QString StatementPart(const SetupReport& report) {
 }
 
 QString ErrorPart(const SetupReport& report) {
-    return QStringLiteral("%1（错误 %2）")
-        .arg(Utf8(report.errorText), QString::number(report.errorNumber));
+    return QStringLiteral("错误 %1：%2")
+        .arg(QString::number(report.errorNumber), Utf8(report.errorText));
 }
 
 QString ReadyMessage(const SetupReport& report) {
-    QString text = report.outcome == SetupOutcome::Ready
-                       ? QStringLiteral(
-                             "数据库设置完成：%1 中的数据库 ceshi1 和程序账号 kobrit "
-                             "已经就绪，原有的记录都已保留，现在可以启动账号管理系统了")
-                             .arg(Utf8(report.serverVersion))
-                       : QStringLiteral(
-                             "数据库早已设置好，这次没有做任何改动：%1 中的数据库 "
-                             "ceshi1 和程序账号 kobrit 都能使用，现在可以启动账号管理系统了")
-                             .arg(Utf8(report.serverVersion));
+    const QString server = Utf8(report.serverVersion);
+    QString text;
+    if (report.outcome == SetupOutcome::AlreadyReady) {
+        text = QStringLiteral(
+                   "数据库早已设置好，这次没有做任何改动：%1 中的数据库 ceshi1 和程序账号 "
+                   "kobrit 都能使用，现在可以启动账号管理系统了")
+                   .arg(server);
+    } else if (report.databaseExisted) {
+        text = QStringLiteral(
+                   "数据库设置完成：%1 中已有的数据库 ceshi1 已按程序的需要补齐，原有的记录都已"
+                   "保留，程序账号 kobrit 可以使用，现在可以启动账号管理系统了")
+                   .arg(server);
+    } else {
+        text = QStringLiteral(
+                   "数据库设置完成：已在 %1 中建好数据库 ceshi1 和程序账号 kobrit，现在可以"
+                   "启动账号管理系统了")
+                   .arg(server);
+    }
     if (!report.foreignTables.empty()) {
         QStringList names;
         for (const std::string& table : report.foreignTables) {
@@ -64,9 +73,8 @@ QString AdministratorRefusedMessage(const SetupReport& report) {
     if (report.viaSocket && !report.passwordGiven) {
         return QStringLiteral(
                    "数据库服务器不让“%1”不用密码登录：Debian/Ubuntu 的 MariaDB 只让系统的 root "
-                   "用户免密码以 root 登录，请在终端里运行 sudo account-db-setup "
-                   "--batch，或者在这里"
-                   "填写“%1”的密码再试。")
+                   "用户免密码以 root 登录，请在终端里运行 sudo account-db-setup --batch，"
+                   "或者在“设置数据库”窗口中填写“%1”的密码再试。")
             .arg(user);
     }
     return QStringLiteral(
@@ -94,7 +102,7 @@ QString ProgramCannotConnectMessage(const SetupReport& report) {
                 "重启服务器后再运行本工具。");
         default:
             return QStringLiteral(
-                       "数据库已设置好，但程序用账号 kobrit 连接时被拒绝：%1；请按"
+                       "数据库已设置好，但程序用账号 kobrit 连接时被拒绝（%1）：请按"
                        "服务器的提示处理后再运行本工具。")
                 .arg(ErrorPart(report));
     }
@@ -119,7 +127,7 @@ QString SetupMessage(const SetupReport& report) {
             return AdministratorRefusedMessage(report);
         case SetupOutcome::CannotConnect:
             return QStringLiteral(
-                       "无法以管理员身份连接数据库服务器：%1；请按服务器的提示处理后"
+                       "无法以管理员身份连接数据库服务器（%1）：请按服务器的提示处理后"
                        "再运行本工具。")
                 .arg(ErrorPart(report));
         case SetupOutcome::NoRights:
@@ -141,7 +149,7 @@ QString SetupMessage(const SetupReport& report) {
                 .arg(server);
         case SetupOutcome::SchemaRefused:
             return QStringLiteral(
-                       "数据库服务器 %1 不接受%2：%3；请使用 %4，并检查数据库 ceshi1 中的同名表"
+                       "数据库服务器 %1 不接受%2（%3）：请使用 %4，并检查数据库 ceshi1 中的同名表"
                        "是否由本程序建立。")
                 .arg(server, StatementPart(report), ErrorPart(report),
                      QString::fromUtf8(kSupportedServers));

@@ -49,6 +49,10 @@ void RunSetupFromWindow(const SetupControls& controls, const SetupTarget& where)
     std::fill(target.password.begin(), target.password.end(), '\0');
     QGuiApplication::restoreOverrideCursor();
     controls.按钮_设置数据库->setEnabled(true);
+    // Back where the user types next, should the password need typing again (the disabled
+    // button sent the focus on to the name box, all of it selected).
+    controls.编辑框_管理员账号->deselect();
+    controls.编辑框_管理员密码->setFocus();
     ShowResult(controls, SetupMessage(report));
 }
 

@@ -5,7 +5,9 @@
 
 #include <QTcpServer>
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "setup/setup_messages.h"
@@ -94,9 +96,10 @@ TEST_F(DbSetupTest, AFreshServerIsSetUpByTheSchemaAloneAndTheProgramSignsIn) {
     EXPECT_TRUE(ProgramSignsIn());
     EXPECT_EQ(admin_.Count("select count(*) from ceshi1.login_record"), 0)
         << "the tool's check is no sign-in of the program";
+    EXPECT_FALSE(report.databaseExisted);
     const std::string message = Message(report);
-    EXPECT_EQ(message.rfind("数据库设置完成", 0), 0u) << message;
-    EXPECT_NE(message.find(report.serverVersion), std::string::npos) << message;
+    EXPECT_EQ(message.rfind("数据库设置完成：已在 " + report.serverVersion + " 中建好", 0), 0u)
+        << message;
 }
 
 // Once set up, a run changes nothing, rebuilds nothing, says so, and still checks the sign-in.
@@ -139,6 +142,40 @@ TEST_F(DbSetupTest, WhatWentMissingIsPutBackAndCountsAsAChange) {
         EXPECT_TRUE(ProgramSignsIn());
         EXPECT_EQ(SetUpDatabase(AsRoot()).outcome, SetupOutcome::AlreadyReady);
     }
+}
+
+// A schema that drops and creates a routine on every run: the routine's new time stamps are no
+// change, another body or security is.
+TEST_F(DbSetupTest, ARoutineCountsAsChangedByItsDefinitionNotItsTimeStamps) {
+    const std::string schema = testsupport::ReadSchemaFile();
+    const auto withRoutine = [&schema](const std::string& security, const std::string& body) {
+        return schema +
+               "\nDROP PROCEDURE IF EXISTS ceshi1.restart_ids;\n"
+               "CREATE PROCEDURE ceshi1.restart_ids() SQL SECURITY " +
+               security + " " + body + ";\n";
+    };
+    const std::string first =
+        withRoutine("DEFINER", "ALTER TABLE ceshi1.r_info AUTO_INCREMENT = 1");
+    ASSERT_EQ(SetUpDatabaseWithSchema(AsRoot(), first).outcome, SetupOutcome::Ready);
+    const std::string created = admin_.Scalar(
+        "select created from information_schema.routines where routine_name='restart_ids'");
+    // The routine's time stamps have a resolution of a second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+
+    SetupReport report = SetUpDatabaseWithSchema(AsRoot(), first);
+    EXPECT_EQ(report.outcome, SetupOutcome::AlreadyReady) << Message(report);
+    EXPECT_NE(
+        admin_.Scalar(
+            "select created from information_schema.routines where routine_name='restart_ids'"),
+        created)
+        << "the routine was not made again: the case proves nothing";
+
+    report = SetUpDatabaseWithSchema(
+        AsRoot(), withRoutine("INVOKER", "ALTER TABLE ceshi1.r_info AUTO_INCREMENT = 1"));
+    EXPECT_EQ(report.outcome, SetupOutcome::Ready) << Message(report);
+    report = SetUpDatabaseWithSchema(
+        AsRoot(), withRoutine("INVOKER", "ALTER TABLE ceshi1.login_record AUTO_INCREMENT = 1"));
+    EXPECT_EQ(report.outcome, SetupOutcome::Ready) << Message(report);
 }
 
 TEST_F(DbSetupTest, TheAdministratorIsRefusedWithTheServersWords) {
@@ -279,6 +316,8 @@ TEST_F(DbSetupTest, RecordsOfAnEarlierInstallationAreKeptByteForByte) {
 
     const SetupReport report = SetUpDatabase(AsRoot());
     EXPECT_EQ(report.outcome, SetupOutcome::Ready) << Message(report);
+    EXPECT_TRUE(report.databaseExisted);
+    EXPECT_NE(Message(report).find("原有的记录都已保留"), std::string::npos) << Message(report);
     EXPECT_TRUE(report.foreignTables.empty());
     EXPECT_EQ(Contents(), before);
     EXPECT_EQ(admin_.Count("select count(*) from information_schema.statistics where "

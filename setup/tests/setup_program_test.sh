@@ -8,13 +8,14 @@
 #       is, it exits 0 and the program's account gets in over TCP; run again it exits 0 and says
 #       nothing changed; run as another OS user it exits 2 and says to use sudo; an argument it
 #       does not take gives 64.
-#   setup_program_test.sh window TOOL SOURCE_DIR OUTPUT_DIR
+#   setup_program_test.sh window TOOL SOURCE_DIR OUTPUT_DIR [PICTURES_DIR]
 #       the window on a virtual display, driven with xdotool at the places setup_window.h gives:
 #       an administrator of host 127.0.0.1 with a password typed in, the button clicked; the
 #       sentence read from the tool's standard output; the program's account gets in; the close
-#       box ends the tool with 0. Screenshots are left in OUTPUT_DIR.
+#       box ends the tool with 0. Screenshots are left in OUTPUT_DIR; with PICTURES_DIR, a window
+#       manager draws the frame and the finished window alone is saved there as setup-window.png.
 set -euo pipefail
-mode=$1 tool=$2 source=$3 output=$4
+mode=$1 tool=$2 source=$3 output=$4 pictures=${5:-}
 
 source "$source/testsupport/e2e/e2e.sh"
 e2e_enter_namespaces "$@"
@@ -66,6 +67,7 @@ fi
 
 administrator=dba password='pass-word#1'
 e2e_start_display "$administrator" "$password"
+[ -z "$pictures" ] || e2e_start_window_manager
 start_bare_server
 mariadb_admin "$SOCKET" -e "CREATE USER '$administrator'@'127.0.0.1' IDENTIFIED BY '$password';
     GRANT ALL PRIVILEGES ON *.* TO '$administrator'@'127.0.0.1' WITH GRANT OPTION" ||
@@ -91,6 +93,10 @@ until [ -s "$E2E_SCRATCH/said" ] && grep -q '数据库设置完成' "$E2E_SCRATC
     wait_until 30 '[ -s "$E2E_SCRATCH/said" ]' || fail "the tool said nothing"
 done
 shot setup-window-done
+if [ -n "$pictures" ]; then
+    # Without the caret in a box: the focus on the button, as after a click.
+    import -frame -window "$window" "$pictures/setup-window.png"
+fi
 echo "   the window: $(cat "$E2E_SCRATCH/said")"
 program_reads_its_administrator || fail "the program's account does not get in"
 close_program "$window"

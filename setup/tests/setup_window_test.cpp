@@ -78,6 +78,8 @@ TEST_F(SetupWindowTest, AWrongPasswordIsSaidAndForgotten) {
         << Result().toStdString();
     EXPECT_TRUE(Password()->text().isEmpty());
     EXPECT_FALSE(Password()->isUndoAvailable());
+    EXPECT_TRUE(Password()->hasFocus()) << "the password is typed again where it was typed";
+    EXPECT_FALSE(Administrator()->hasSelectedText());
     EXPECT_FALSE(ProgramSignsIn());
 }
 
