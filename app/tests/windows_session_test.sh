@@ -17,6 +17,9 @@
 # database and from the screenshots of each step it leaves in OUTPUT_DIR. With PICTURES_DIR,
 # the main window with the records listed and the editor with the record typed are saved there
 # too, each in its frame.
+#
+# Needs what testsupport/e2e/e2e.sh needs (namespaces, Xvfb, xdotool, ImageMagick, MariaDB's
+# server) and Wine with its fonts (a prefix of the run's own, scripts/lib/wine.sh).
 set -euo pipefail
 launcher=$1 program=$2 source=$3 output=$4 sample_records=$5 listed_rows=$6 pictures=${7:-}
 

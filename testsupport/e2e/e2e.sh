@@ -12,6 +12,11 @@
 # ends, the clean-up stops all that was started and the harness keeps its exit status.
 #
 # Waits are for conditions, with a deadline: a loaded machine makes everything slow.
+#
+# Needs unshare (root, or user namespaces), Xvfb, xdotool, ImageMagick, python3-xlib, MariaDB's
+# server (scripts/lib/mariadb.sh), for the accessibility bus dbus-daemon and at-spi2-core, for
+# Windows programs Wine (scripts/lib/wine.sh): what scripts/setup and scripts/lib/windows.sh
+# install.
 
 E2E_LIBRARY_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$E2E_LIBRARY_DIR/../../scripts/lib/mariadb.sh"
