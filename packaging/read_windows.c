@@ -2,7 +2,7 @@
  * check (packaging/check-windows), which runs it under Wine, where Linux's accessibility tools
  * cannot see Windows programs. Built there with mingw-w64:
  *
- *     x86_64-w64-mingw32-gcc -municode -o read_windows.exe read_windows.c
+ *     x86_64-w64-mingw32-gcc-posix -municode -o read_windows.exe read_windows.c
  *
  *     read_windows.exe TITLE
  *

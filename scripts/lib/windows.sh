@@ -20,8 +20,9 @@ windows_sudo() {
 }
 
 # The packages that cross-building needs (the recipe's list), and Wine to run the result with
-# its own fonts (the caption buttons of its windows are drawn in its Marlett); icotool puts the
-# program's icon into the .ico of its resources.
+# its own fonts (the caption buttons of its windows are drawn in its Marlett); icoutils' icotool
+# puts the program's icon into the .ico of its resources, and its wrestool reads the installer's
+# version resource back (packaging/check-windows).
 windows_packages() {
     scripts/win64/build-deps.sh packages >/dev/null
     local missing=() package
