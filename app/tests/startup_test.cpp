@@ -100,7 +100,7 @@ TEST_F(StartUpTest, AFailedSignInSaysSoThenEndsTheProcess) {
         const char* change;
     } cases[] = {
         {"no administrator row", "delete from ceshi1.u_name"},
-        {"another password", "update ceshi1.u_name set u_pass=md5('x')"},
+        {"another password", "update ceshi1.u_name set u_pass='9dd4e461268c8034f5c8564e155c67a6'"},
         {"a disabled row", "update ceshi1.u_name set u_sdic=1"},
     };
     for (const auto& failure : cases) {

@@ -49,13 +49,25 @@ ScriptStatement SchemaStatement(const std::string& start) {
     return {};
 }
 
+// A statement as the server's general log keeps it: MySQL writes a password given in clear as
+// <secret>, MariaDB as it came.
+std::string AsLogged(const std::string& statement) {
+    static const std::string kClear = "IDENTIFIED BY '";
+    const std::size_t at = statement.find(kClear);
+    const std::size_t end = at == std::string::npos ? at : statement.find('\'', at + kClear.size());
+    if (end == std::string::npos) {
+        return statement;
+    }
+    return statement.substr(0, at) + "IDENTIFIED BY <secret>" + statement.substr(end + 1);
+}
+
 // True when `sent` is the schema's statements in their order, with nothing in between but
 // statements that only read (SELECT, SHOW).
 testing::AssertionResult SchemaAndReadsOnly(const std::vector<std::string>& sent) {
     const std::vector<ScriptStatement> schema = SplitScript(testsupport::ReadSchemaFile());
     std::size_t next = 0;
     for (const std::string& statement : sent) {
-        if (next < schema.size() && statement == schema[next].text) {
+        if (next < schema.size() && AsLogged(statement) == AsLogged(schema[next].text)) {
             ++next;
             continue;
         }
@@ -76,11 +88,19 @@ class DbSetupTest : public setuptest::SetupServerTest {
   protected:
     // InnoDB's own numbers of every table and index of ceshi1: new ones for anything rebuilt.
     std::string StorageIds() {
-        return admin_.Scalar(
-            "select group_concat(t.name,'#',t.table_id,':',i.name,'=',i.index_id order by t.name,"
-            "i.name) from information_schema.innodb_sys_tables t join "
-            "information_schema.innodb_sys_indexes i using (table_id) where t.name like "
-            "'ceshi1/%'");
+        const std::string tables = ServerIsMariaDb() ? "innodb_sys_tables" : "innodb_tables";
+        const std::string indexes = ServerIsMariaDb() ? "innodb_sys_indexes" : "innodb_indexes";
+        const std::vector<std::string> ids = admin_.Column(
+            "select concat(t.name,'#',t.table_id,':',i.name,'=',i.index_id) from "
+            "information_schema." +
+            tables + " t join information_schema." + indexes +
+            " i using (table_id) where t.name like 'ceshi1/%' order by t.name, i.name");
+        EXPECT_FALSE(ids.empty());
+        std::string joined;
+        for (const std::string& id : ids) {
+            joined += id + " ";
+        }
+        return joined;
     }
 };
 
@@ -89,7 +109,9 @@ TEST_F(DbSetupTest, AFreshServerIsSetUpByTheSchemaAloneAndTheProgramSignsIn) {
     const SetupReport report = SetUpDatabase(AsRoot());
 
     EXPECT_EQ(report.outcome, SetupOutcome::Ready) << Message(report);
-    EXPECT_EQ(report.serverVersion.rfind("MariaDB 10.", 0), 0u) << report.serverVersion;
+    EXPECT_EQ(report.serverVersion, ServerProductName(admin_.Scalar("select version()")));
+    EXPECT_NE(report.serverVersion.find(ServerIsMariaDb() ? "MariaDB " : "MySQL "),
+              std::string::npos);
     EXPECT_TRUE(report.foreignTables.empty());
     EXPECT_FALSE(report.viaSocket);
     EXPECT_TRUE(SchemaAndReadsOnly(StatementsSentBy(kRoot)));
@@ -270,7 +292,7 @@ TEST_F(DbSetupTest, AServerThatRefusesTheSchemaIsNamedWithItsVersionAndError) {
     ADMIN_RUN(admin_,
               "create database ceshi1 character set gbk; create table ceshi1.r_info (r_id int "
               "primary key, body text) engine=InnoDB; insert into ceshi1.r_info values (1,'kept')");
-    const std::string shape = admin_.Column("show create table ceshi1.r_info").at(0);
+    const std::string shape = admin_.Row("show create table ceshi1.r_info").at(1);
 
     const SetupReport report = SetUpDatabase(AsRoot());
     EXPECT_EQ(report.outcome, SetupOutcome::SchemaRefused);
@@ -281,7 +303,7 @@ TEST_F(DbSetupTest, AServerThatRefusesTheSchemaIsNamedWithItsVersionAndError) {
           report.statement, report.errorText, std::string("r_user")}) {
         EXPECT_NE(message.find(part), std::string::npos) << part << " in " << message;
     }
-    EXPECT_EQ(admin_.Column("show create table ceshi1.r_info").at(0), shape);
+    EXPECT_EQ(admin_.Row("show create table ceshi1.r_info").at(1), shape);
     EXPECT_EQ(admin_.Scalar("select body from ceshi1.r_info"), "kept");
 }
 
@@ -333,15 +355,15 @@ TEST_F(DbSetupTest, TablesThatAreNotOursAreNamedAndLeftAlone) {
               "create table ceshi1.notes (id int primary key, body text) engine=InnoDB;"
               "insert into ceshi1.notes values (1,'mine');"
               "create view ceshi1.recent as select id from ceshi1.notes");
-    const std::string notes = admin_.Column("show create table ceshi1.notes").at(0);
-    const std::string recent = admin_.Column("show create view ceshi1.recent").at(0);
+    const std::string notes = admin_.Row("show create table ceshi1.notes").at(1);
+    const std::string recent = admin_.Row("show create view ceshi1.recent").at(1);
 
     const SetupReport report = SetUpDatabase(AsRoot());
     EXPECT_EQ(report.outcome, SetupOutcome::AlreadyReady) << Message(report);
     EXPECT_EQ(report.foreignTables, (std::vector<std::string>{"notes", "recent"}));
     EXPECT_NE(Message(report).find("notes、recent"), std::string::npos) << Message(report);
-    EXPECT_EQ(admin_.Column("show create table ceshi1.notes").at(0), notes);
-    EXPECT_EQ(admin_.Column("show create view ceshi1.recent").at(0), recent);
+    EXPECT_EQ(admin_.Row("show create table ceshi1.notes").at(1), notes);
+    EXPECT_EQ(admin_.Row("show create view ceshi1.recent").at(1), recent);
     EXPECT_EQ(admin_.Scalar("select body from ceshi1.notes"), "mine");
 }
 
@@ -369,9 +391,11 @@ TEST_F(DbSetupTest, WhatStillKeepsTheProgramOutIsSaid) {
 // A password policy that refuses the program's fixed password: MariaDB's simple_password_check
 // answers as MySQL's validate_password does (ER_NOT_VALID_PASSWORD).
 TEST_F(DbSetupTest, APasswordPolicyThatRefusesTheProgramsPasswordIsSaid) {
-    ADMIN_RUN(admin_, "install soname 'simple_password_check'");
+    const std::string policy = ServerIsMariaDb() ? "soname 'simple_password_check'"
+                                                 : "component 'file://component_validate_password'";
+    ADMIN_RUN(admin_, "install " + policy);
     const SetupReport report = SetUpDatabase(AsRoot());
-    admin_.Run("uninstall soname 'simple_password_check'");
+    admin_.Run("uninstall " + policy);
     EXPECT_EQ(report.outcome, SetupOutcome::PasswordPolicyRefused) << Message(report);
     EXPECT_EQ(report.errorNumber, 1819u);
     EXPECT_NE(Message(report).find("validate_password"), std::string::npos);
@@ -417,7 +441,8 @@ TEST_F(DbSetupTest, AnAdministratorKnownOnlyOverTcpGetsInOverTcp) {
 // The server refuses an account without a password over the socket (unix_socket for another
 // OS user): the message says how Debian's root gets in.
 TEST_F(DbSetupTest, ASocketRefusalWithoutPasswordSaysHowToUseSudo) {
-    CreateAccount("'setup_nobody'@'localhost'", "identified via unix_socket");
+    CreateAccount("'setup_nobody'@'localhost'",
+                  ServerIsMariaDb() ? "identified via unix_socket" : "identified with auth_socket");
     SetupTarget target = OverTcp("setup_nobody", "");
     target.viaSocket = true;
     target.socket = testsupport::ServerSocket();

@@ -85,14 +85,22 @@ std::vector<std::string> SetupServerTest::Contents() {
         "ifnull(r_date,'N'),ifnull(hex(r_remar),'N')) from ceshi1.r_info order by r_id");
     for (const char* query :
          {"select concat_ws('|',u_id,hex(u_user),u_pass,u_sdic) from ceshi1.u_name order by u_id",
-          "select concat_ws('|',l_id,hex(l_user),l_date) from ceshi1.login_record order by l_id",
-          "select concat('next r_id ',auto_increment) from information_schema.tables where "
-          "table_schema='ceshi1' and table_name='r_info'"}) {
+          "select concat_ws('|',l_id,hex(l_user),l_date) from ceshi1.login_record order by l_id"}) {
         for (std::string& line : admin_.Column(query)) {
             lines.push_back(std::move(line));
         }
     }
+    // From the table's definition: MySQL's catalogue gives a counter it may have cached.
+    const std::string create = admin_.Row("show create table ceshi1.r_info").at(1);
+    const std::size_t at = create.find("AUTO_INCREMENT=");
+    lines.push_back("next r_id " + (at == std::string::npos
+                                        ? std::string("1")
+                                        : create.substr(at + 15, create.find(' ', at) - at - 15)));
     return lines;
+}
+
+bool SetupServerTest::ServerIsMariaDb() {
+    return admin_.Scalar("select version()").find("MariaDB") != std::string::npos;
 }
 
 int FreePort() {

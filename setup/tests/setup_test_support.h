@@ -36,6 +36,8 @@ class SetupServerTest : public ::testing::Test {
     std::vector<std::string> StatementsSentBy(const std::string& user);
     // Every byte of every row of the three tables, one line a row, and r_info's next id.
     std::vector<std::string> Contents();
+    // The test server is MariaDB (scripts/test), not MySQL (scripts/test-mysql).
+    bool ServerIsMariaDb();
 
     testsupport::AdminSession admin_;
     std::string password_;
