@@ -7,7 +7,7 @@
 #   e2e_begin NAME SOURCE OUTPUT  scratch folder, clean-up on exit; failure screenshots are
 #                                 OUTPUT/NAME-failure.png
 # and starts what it needs: e2e_start_display [TEXT...], e2e_start_window_manager,
-# e2e_start_server, e2e_start_accessibility, e2e_start_wine NAME [DESKTOP],
+# e2e_start_server, e2e_start_accessibility, e2e_start_wine [NAME [DESKTOP]],
 # e2e_start_program COMMAND. Whatever way the harness
 # ends, the clean-up stops all that was started and the harness keeps its exit status.
 #
@@ -146,10 +146,12 @@ e2e_start_window_manager() {
         fail "the window manager did not start"
 }
 
-# e2e_start_wine NAME [DESKTOP]: a Wine of our own for Windows programs, its prefix NAME in the
-# scratch folder, in place of the one started before (scripts/lib/wine.sh); DESKTOP as there.
+# e2e_start_wine [NAME [DESKTOP]]: a Wine of our own for Windows programs, its prefix NAME (wine)
+# in the scratch folder, in place of the one started before (scripts/lib/wine.sh); DESKTOP as
+# there.
 e2e_start_wine() {
-    wine_prefix_start "$E2E_SCRATCH/$1" "${2:-}" || fail "Wine did not set up its prefix $1"
+    local name=${1:-wine}
+    wine_prefix_start "$E2E_SCRATCH/$name" "${2:-}" || fail "Wine did not set up its prefix $name"
 }
 
 # The windows of Windows programs on Wine's desktop (e2e_start_wine NAME DESKTOP) are X windows
