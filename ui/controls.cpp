@@ -15,7 +15,8 @@
 
 QIcon ProgramIcon() {
     QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+    // The sizes the build renders the icon in (ui/CMakeLists.txt).
+    for (const int size : {ACCOUNTS_ICON_SIZES}) {
         icon.addFile(QStringLiteral(":/icon/account-manager-%1.png").arg(size), QSize(size, size));
     }
     return icon;
