@@ -43,14 +43,18 @@ const char* OrAbsent(const std::string& text) { return text.empty() ? nullptr : 
 // How long the client waits for any answer of the server before it gives the connection up.
 constexpr unsigned int kTransferSeconds = 30;
 
-// Run by the library on every connect, the re-opened connections included. The server gives up
-// a statement well before the client gives up waiting for it, and says so while the connection
-// still stands: a row or metadata lock held elsewhere for more than 10 s, or 20 s in all
-// (max_statement_time, MariaDB's own; other servers read it as a comment). Strict mode, whatever
-// the server's own sql_mode: a value too long for its column is refused instead of cut.
+// Run by the library on every connect, the re-opened connections included; a server that refuses
+// them gets no connection at all (the library fails the connect, and the re-open with it). The
+// server gives up a statement well before the client gives up waiting for it, and says so while
+// the connection still stands: a row or metadata lock held elsewhere for more than 10 s, or 20 s
+// in all (max_statement_time, MariaDB's own; other servers read it as a comment). Strict mode,
+// whatever the server's own sql_mode: a value too long for its column is refused instead of cut.
+// Autocommit, whatever the server's default: a statement outside DbExecuteWrite's transactions
+// (the sign-in row) is committed when it is answered, and a read sees what others committed.
 const char* const kSessionSettings =
     "SET SESSION sql_mode = TRIM(BOTH ',' FROM CONCAT(@@session.sql_mode, ',STRICT_ALL_TABLES')),"
-    " innodb_lock_wait_timeout = 10, lock_wait_timeout = 10 /*M!, max_statement_time = 20 */";
+    " autocommit = 1, innodb_lock_wait_timeout = 10, lock_wait_timeout = 10"
+    " /*M!, max_statement_time = 20 */";
 
 void SetReconnect(MYSQL* mysql, bool on) {
     const my_bool reconnect = on ? 1 : 0;
@@ -180,11 +184,12 @@ bool DbExecuteWrite(DbHandle connection, const std::string& statement) {
     SetReconnect(mysql, false);
     const bool wrote = DbExecute(connection, statement);
     const std::int64_t count = wrote ? static_cast<std::int64_t>(mysql_affected_rows(mysql)) : -1;
-    // A write without an answer (the connection lost, the wait given up) is not committed: the
-    // server rolls back what a client that has gone left open. One the server refused is rolled
-    // back here.
+    // A write or a commit without an answer (the connection lost, the wait given up) is not
+    // committed by this connection again: the server rolls back what a client that has gone left
+    // open. One the server refused, the write or the commit, would stay open and be committed by
+    // the next START TRANSACTION: it is rolled back here, on the same connection or not at all.
     const bool done = wrote && DbExecute(connection, "COMMIT");
-    if (!wrote) {
+    if (!done) {
         DbExecute(connection, "ROLLBACK");
     }
     SetReconnect(mysql, true);

@@ -24,9 +24,10 @@ extern DbResultHandle RecordSet;
 // Connects over TCP to host:port. Empty texts and port 0 mean the library's defaults. The
 // conversation is GBK from the handshake on, the library reconnects a dropped connection by
 // itself, a server that never answers is given up after 5 s at connect and 30 s per read or
-// write. Every connection, also one the library re-opens, runs in strict mode, and the server
-// gives up lock waits after 10 s and any statement after 20 s, before the client gives up on its
-// answer. Returns 0 on failure.
+// write. Every connection, also one the library re-opens, runs in strict mode and autocommit,
+// and the server gives up lock waits after 10 s and any statement after 20 s, before the client
+// gives up on its answer; a server that refuses these settings gives no connection. Returns 0 on
+// failure.
 DbHandle DbOpen(const std::string& host, const std::string& user, const std::string& password,
                 const std::string& database, std::int32_t port);
 // Closes the connection. Handle 0 and an already closed handle are ignored.

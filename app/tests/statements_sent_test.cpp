@@ -23,7 +23,8 @@ const char* const kSetNames = "set names gbk";
 // the program's 30 s wait for an answer.
 const char* const kSessionSettings =
     "SET SESSION sql_mode = TRIM(BOTH ',' FROM CONCAT(@@session.sql_mode, ',STRICT_ALL_TABLES')),"
-    " innodb_lock_wait_timeout = 10, lock_wait_timeout = 10 /*M!, max_statement_time = 20 */";
+    " autocommit = 1, innodb_lock_wait_timeout = 10, lock_wait_timeout = 10"
+    " /*M!, max_statement_time = 20 */";
 const char* const kListAll =
     "select r_type,r_type1,r_name,r_pass,r_trat,r_date,r_remar,r_id from r_info where "
     "r_user='admin' limit 0,100";
