@@ -176,6 +176,8 @@ std::string StmtDeleteRecord(const std::string& recordId) {
     return StatementText("DELETE FROM r_info WHERE r_id=").RecordId(recordId).Text();
 }
 
-std::string StmtTruncateRecords() { return "truncate table r_info"; }
+std::string StmtTruncateRecords() { return "DELETE FROM r_info"; }
 
-std::string StmtTruncateLogins() { return "truncate table login_record"; }
+std::string StmtTruncateLogins() { return "DELETE FROM login_record"; }
+
+std::string StmtRestartRecordIds() { return "CALL restart_record_ids()"; }

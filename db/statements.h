@@ -33,5 +33,12 @@ std::string StmtUpdateRecord(const std::string& company, const std::string& serv
                              const std::string& registrationDate, const std::string& remark,
                              const std::string& owner, const std::string& recordId);
 std::string StmtDeleteRecord(const std::string& recordId);
+// Emptying r_info and login_record: a DELETE of every row, which DbExecuteWrite runs in a
+// transaction, so that an emptying reported as failed is never done later. (TRUNCATE cannot be
+// rolled back: one that reached the server late would run all the same.)
 std::string StmtTruncateRecords();
 std::string StmtTruncateLogins();
+// New records get ids from 1 again, once r_info was emptied for sure (db/schema.sql's procedure,
+// which may change the table's counter where the program's account may not). Sent later, or
+// again, it does nothing: the counter never goes below the highest id in the table.
+std::string StmtRestartRecordIds();

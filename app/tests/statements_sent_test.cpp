@@ -77,8 +77,20 @@ class StatementsSentTest : public testsupport::SignedInTest,
     void Click(const char* button) { QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton); }
     void Restart() { ReopenMainWindow(); }
     void Refresh() { ApplyCompanyFilter(ListControls()); }
+    // The program's account loses a privilege, until the end of the test.
+    void Refuse(const std::string& privilege) {
+        refused_ = true;
+        ADMIN_RUN(admin_, "revoke " + privilege + " from 'kobrit'@'127.0.0.1'");
+    }
+    void TearDown() override {
+        SignedInTest::TearDown();
+        if (refused_) {
+            ADMIN_RUN(admin_, testsupport::ReadSchemaFile());  // its grants as they were
+        }
+    }
 
     std::string tencentId_;
+    bool refused_ = false;
 };
 
 TEST_P(StatementsSentTest, ExactlyTheseStatementsInThisOrder) {
@@ -165,13 +177,33 @@ INSTANTIATE_TEST_SUITE_P(
         SentCase{"EmptyingTheRecords",
                  nullptr,
                  [](StatementsSentTest& t) { t.Click("按钮_清空数据"); },
-                 {"truncate table r_info"},
+                 {"START TRANSACTION", "DELETE FROM r_info", "COMMIT",
+                  "CALL restart_record_ids()"},
                  {"清空账号管理信息成功！"}},
         SentCase{"EmptyingTheSignIns",
                  nullptr,
                  [](StatementsSentTest& t) { t.Click("按钮_清空数据1"); },
-                 {"truncate table login_record"},
+                 {"START TRANSACTION", "DELETE FROM login_record", "COMMIT"},
                  {"清空登录信息成功！"}},
+        // Refused, an emptying is rolled back and the list refreshed by the company filter; with
+        // no company picked there is nothing to refresh by.
+        SentCase{"EmptyingTheRecordsRefusedUnderACompany",
+                 [](StatementsSentTest& t) {
+                     t.PickCompany("腾讯");
+                     t.Refuse("DELETE ON ceshi1.r_info");
+                 },
+                 [](StatementsSentTest& t) { t.Click("按钮_清空数据"); },
+                 {"START TRANSACTION", "DELETE FROM r_info", "ROLLBACK", kSetNames, kListTencent,
+                  kSetNames, kServersOfTencent},
+                 {"清空账号管理信息失败！"}},
+        SentCase{"EmptyingTheSignInsRefusedWithNoCompanySelected",
+                 [](StatementsSentTest& t) {
+                     t.ListDateRange(QDate(2015, 3, 10));
+                     t.Refuse("DELETE ON ceshi1.login_record");
+                 },
+                 [](StatementsSentTest& t) { t.Click("按钮_清空数据1"); },
+                 {"START TRANSACTION", "DELETE FROM login_record", "ROLLBACK"},
+                 {"清空登录信息失败！"}},
         SentCase{"RefreshUnderACompanyAndServer",
                  [](StatementsSentTest& t) {
                      t.PickCompany("腾讯");

@@ -93,8 +93,9 @@ TEST_F(StatementsTest, EachBuilderGivesItsExactText) {
          "UPDATE r_info SET r_type='c',r_type1='s',r_name='a',r_pass='P',r_trat='T',"
          "r_date='2015-03-07',r_remar='r' where r_user='u' and r_id=42"},
         {"delete record", StmtDeleteRecord("42"), "DELETE FROM r_info WHERE r_id=42"},
-        {"truncate records", StmtTruncateRecords(), "truncate table r_info"},
-        {"truncate logins", StmtTruncateLogins(), "truncate table login_record"},
+        {"empty records", StmtTruncateRecords(), "DELETE FROM r_info"},
+        {"empty logins", StmtTruncateLogins(), "DELETE FROM login_record"},
+        {"restart record ids", StmtRestartRecordIds(), "CALL restart_record_ids()"},
         {"empty values", StmtListByCompanyServer("", "", ""),
          list + "' and r_type='' and r_type1='' limit 0,100"},
         {"quote escaped", StmtListByCompany("admin", "it's"),
@@ -268,18 +269,45 @@ TEST_F(StatementsTest, DeletionIgnoresTheOwnerAndUpdatesFilterOnIt) {
     EXPECT_EQ(DbAffectedRows(DbConnection), 0);
 }
 
-TEST_F(StatementsTest, TruncationsEmptyOneTableEach) {
+TEST_F(StatementsTest, EmptyingsEmptyOneTableEach) {
     ASSERT_EQ(Insert("C", "S", "2020-01-01"), 1);
     ASSERT_EQ(Write(StmtInsertLogin("admin")), 1);
 
-    EXPECT_TRUE(DbExecute(DbConnection, StmtTruncateRecords()));
+    EXPECT_TRUE(DbExecuteWrite(DbConnection, StmtTruncateRecords()));
     EXPECT_EQ(admin_.Count("select count(*) from ceshi1.r_info"), 0);
     EXPECT_EQ(admin_.Count("select count(*) from ceshi1.login_record"), 1);
 
     ASSERT_EQ(Insert("C", "S", "2020-01-01"), 1);
-    EXPECT_TRUE(DbExecute(DbConnection, StmtTruncateLogins()));
+    EXPECT_TRUE(DbExecuteWrite(DbConnection, StmtTruncateLogins()));
     EXPECT_EQ(admin_.Count("select count(*) from ceshi1.login_record"), 0);
     EXPECT_EQ(admin_.Count("select count(*) from ceshi1.r_info"), 1);
+}
+
+// The ids start from 1 again only once the table is empty. The restart sent while records
+// remain, late or twice, leaves their ids to follow on: no id is given twice.
+TEST_F(StatementsTest, IdsStartFromOneAgainOnlyOnAnEmptyTable) {
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(Insert("C", "S", "2020-01-01"), 1);
+    }
+    const auto lastId = [this] { return admin_.Scalar("select max(r_id) from ceshi1.r_info"); };
+    ASSERT_EQ(lastId(), "3");
+
+    EXPECT_TRUE(DbExecute(DbConnection, StmtRestartRecordIds()));
+    ASSERT_EQ(Insert("C", "S", "2020-01-01"), 1);
+    EXPECT_EQ(lastId(), "4") << "the restart with records left lowered the next id";
+
+    ASSERT_TRUE(DbExecuteWrite(DbConnection, "DELETE FROM r_info WHERE r_id=4"));
+    EXPECT_TRUE(DbExecute(DbConnection, StmtRestartRecordIds()));
+    ASSERT_EQ(Insert("C", "S", "2020-01-01"), 1);
+    EXPECT_EQ(lastId(), "4") << "the next id follows the highest one left";
+
+    ASSERT_TRUE(DbExecuteWrite(DbConnection, StmtTruncateRecords()));
+    EXPECT_TRUE(DbExecute(DbConnection, StmtRestartRecordIds()));
+    EXPECT_TRUE(DbExecute(DbConnection, StmtRestartRecordIds()));
+    ASSERT_EQ(Insert("C", "S", "2020-01-01"), 1);
+    EXPECT_EQ(lastId(), "1");
+    // The connection answers the next statements in step after the call.
+    EXPECT_EQ(QueryCount("select count(*) as ceshi from r_info"), 1);
 }
 
 TEST_F(StatementsTest, LoginRowsTakeTheServersClock) {
