@@ -171,7 +171,12 @@ bool DbExecute(DbHandle connection, const std::string& statement) {
     return ran;
 }
 
-bool DbExecuteWrite(DbHandle connection, const std::string& statement) {
+namespace {
+
+// What DbExecuteWrite and DbExecuteWriteInBatches share: `write` runs the write's statements
+// inside a transaction and gives the rows they changed, or nothing when one of them failed.
+bool ExecuteInTransaction(DbHandle connection,
+                          const std::function<std::optional<std::int64_t>(MYSQL*)>& write) {
     MYSQL* mysql = OpenClient(connection);
     if (mysql == nullptr) {
         return false;
@@ -182,20 +187,66 @@ bool DbExecuteWrite(DbHandle connection, const std::string& statement) {
         return false;
     }
     SetReconnect(mysql, false);
-    const bool wrote = DbExecute(connection, statement);
-    const std::int64_t count = wrote ? static_cast<std::int64_t>(mysql_affected_rows(mysql)) : -1;
+    const std::optional<std::int64_t> count = write(mysql);
     // A write or a commit without an answer (the connection lost, the wait given up) is not
     // committed by this connection again: the server rolls back what a client that has gone left
     // open. One the server refused, the write or the commit, would stay open and be committed by
     // the next START TRANSACTION: it is rolled back here, on the same connection or not at all.
-    const bool done = wrote && DbExecute(connection, "COMMIT");
+    const bool done = count && DbExecute(connection, "COMMIT");
     if (!done) {
         DbExecute(connection, "ROLLBACK");
     }
     SetReconnect(mysql, true);
     connection->lastFailed = !done;
-    connection->writeCount = done ? count : -1;
+    connection->writeCount = done ? *count : -1;
     return done;
+}
+
+}  // namespace
+
+bool DbExecuteWrite(DbHandle connection, const std::string& statement) {
+    return ExecuteInTransaction(connection, [&](MYSQL* mysql) -> std::optional<std::int64_t> {
+        if (!DbExecute(connection, statement)) {
+            return std::nullopt;
+        }
+        return static_cast<std::int64_t>(mysql_affected_rows(mysql));
+    });
+}
+
+bool DbDeleteAllInBatches(DbHandle connection,
+                          const std::function<std::string(const std::string& fromId)>& deleteFrom,
+                          const std::function<std::string(const std::string& fromId)>& firstIdFrom,
+                          std::int64_t batch) {
+    if (batch <= 0) {
+        return false;
+    }
+    return ExecuteInTransaction(connection, [&](MYSQL* mysql) -> std::optional<std::int64_t> {
+        std::int64_t total = 0;
+        std::string from;
+        for (;;) {
+            if (!DbExecute(connection, deleteFrom(from))) {
+                return std::nullopt;
+            }
+            const auto deleted = static_cast<std::int64_t>(mysql_affected_rows(mysql));
+            total += deleted;
+            if (deleted < batch) {
+                return total;
+            }
+            // The next batch starts at the lowest id left, rather than passing again over every
+            // row this transaction has deleted so far, page by page.
+            if (!DbExecute(connection, firstIdFrom(from))) {
+                return std::nullopt;
+            }
+            DbResultHandle result = DbStoreResult(connection);
+            DbFirstRow(result);
+            std::string low;
+            DbReadText(result, "low", low);
+            DbFreeResult(result);
+            if (!low.empty()) {
+                from = low;
+            }
+        }
+    });
 }
 
 DbResultHandle DbStoreResult(DbHandle connection) {

@@ -43,6 +43,17 @@ bool DbExecute(DbHandle connection, const std::string& statement);
 // write's count. After a failure nothing of the write stays, unless the commit itself was sent
 // and its answer lost (DbAffectedRows -1 all the same).
 bool DbExecuteWrite(DbHandle connection, const std::string& statement);
+// Deletes every row of a table as one write, as DbExecuteWrite runs one, in statements of at most
+// `batch` rows each, so that no statement comes near the server's or the client's time limit
+// however many rows there are. `deleteFrom(id)` is the DELETE of the first `batch` rows in id
+// order from `id` on (from the first row when `id` is empty); `firstIdFrom(id)` the query of the
+// lowest id left from `id` on, as its column `low`. The deletion ends with the first statement
+// that deletes fewer than `batch` rows: it has reached the end of the table. DbAffectedRows
+// then gives the rows deleted in all.
+bool DbDeleteAllInBatches(DbHandle connection,
+                          const std::function<std::string(const std::string& fromId)>& deleteFrom,
+                          const std::function<std::string(const std::string& fromId)>& firstIdFrom,
+                          std::int64_t batch);
 // The whole result of the last statement, or 0 when it produced none.
 DbResultHandle DbStoreResult(DbHandle connection);
 // Frees a result set; RecordSet goes back to 0 when it held this one.

@@ -37,7 +37,8 @@ void DeleteSelectedRecord(const AccountListControls& controls) {
 }
 
 void ClearAccountRecords(const AccountListControls& controls) {
-    if (!DbExecuteWrite(DbConnection, StmtTruncateRecords())) {
+    if (!DbDeleteAllInBatches(DbConnection, StmtTruncateRecords, StmtFirstRecordId,
+                              kEmptyingBatchRows)) {
         ShowMessage(QStringLiteral("清空账号管理信息失败！"));
         ApplyCompanyFilter(controls);
         return;

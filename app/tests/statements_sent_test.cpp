@@ -77,6 +77,11 @@ class StatementsSentTest : public testsupport::SignedInTest,
     void Click(const char* button) { QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton); }
     void Restart() { ReopenMainWindow(); }
     void Refresh() { ApplyCompanyFilter(ListControls()); }
+    // Records of another user, added as the administrator.
+    void AddStrangersRecords(int count) {
+        ADMIN_RUN(admin_, "insert into ceshi1.r_info(r_user) select 'x' from ceshi1.seq_1_to_" +
+                              std::to_string(count));
+    }
     // The program's account loses a privilege, until the end of the test.
     void Refuse(const std::string& privilege) {
         refused_ = true;
@@ -177,7 +182,18 @@ INSTANTIATE_TEST_SUITE_P(
         SentCase{"EmptyingTheRecords",
                  nullptr,
                  [](StatementsSentTest& t) { t.Click("按钮_清空数据"); },
-                 {"START TRANSACTION", "DELETE FROM r_info", "COMMIT",
+                 {"START TRANSACTION", "DELETE FROM r_info ORDER BY r_id LIMIT 10000", "COMMIT",
+                  "CALL restart_record_ids()"},
+                 {"清空账号管理信息成功！"}},
+        // 25,002 records: three batches, each from the lowest id the one before left.
+        SentCase{"EmptyingManyRecords",
+                 [](StatementsSentTest& t) { t.AddStrangersRecords(25000); },
+                 [](StatementsSentTest& t) { t.Click("按钮_清空数据"); },
+                 {"START TRANSACTION", "DELETE FROM r_info ORDER BY r_id LIMIT 10000",
+                  "SELECT MIN(r_id) AS low FROM r_info",
+                  "DELETE FROM r_info WHERE r_id>=10001 ORDER BY r_id LIMIT 10000",
+                  "SELECT MIN(r_id) AS low FROM r_info WHERE r_id>=10001",
+                  "DELETE FROM r_info WHERE r_id>=20001 ORDER BY r_id LIMIT 10000", "COMMIT",
                   "CALL restart_record_ids()"},
                  {"清空账号管理信息成功！"}},
         SentCase{"EmptyingTheSignIns",
@@ -193,8 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
                      t.Refuse("DELETE ON ceshi1.r_info");
                  },
                  [](StatementsSentTest& t) { t.Click("按钮_清空数据"); },
-                 {"START TRANSACTION", "DELETE FROM r_info", "ROLLBACK", kSetNames, kListTencent,
-                  kSetNames, kServersOfTencent},
+                 {"START TRANSACTION", "DELETE FROM r_info ORDER BY r_id LIMIT 10000", "ROLLBACK",
+                  kSetNames, kListTencent, kSetNames, kServersOfTencent},
                  {"清空账号管理信息失败！"}},
         SentCase{"EmptyingTheSignInsRefusedWithNoCompanySelected",
                  [](StatementsSentTest& t) {

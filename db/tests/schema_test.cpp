@@ -107,7 +107,8 @@ TEST_F(SchemaTest, TheProgramsAccountWorksTheRecordsAndEmptiesBothTables) {
     EXPECT_FALSE(DbExecute(program_, "update login_record set l_user='b'"));
 
     ASSERT_TRUE(DbExecute(program_, "insert into r_info(r_user) values('admin')"));
-    EXPECT_TRUE(DbExecuteWrite(program_, StmtTruncateRecords()));
+    EXPECT_TRUE(
+        DbDeleteAllInBatches(program_, StmtTruncateRecords, StmtFirstRecordId, kEmptyingBatchRows));
     EXPECT_TRUE(DbExecute(program_, StmtRestartRecordIds())) << "the account cannot call it";
     EXPECT_TRUE(DbExecuteWrite(program_, StmtTruncateLogins()));
     EXPECT_EQ(admin_.Count("select count(*) from ceshi1.r_info"), 0);
@@ -196,10 +197,10 @@ std::vector<std::string> DefinitionsOf(AdminSession& admin) {
     for (const char* table : {"r_info", "u_name", "login_record"}) {
         definitions.push_back(admin.Column(std::string("show create table ceshi1.") + table).at(0));
     }
-    for (const std::string& line : admin.Column(
-             "select concat_ws('|',table_name,index_name,seq_in_index,column_name,"
-             "ifnull(sub_part,'-')) from information_schema.statistics where "
-             "table_schema='ceshi1' order by table_name,index_name,seq_in_index")) {
+    for (const std::string& line :
+         admin.Column("select concat_ws('|',table_name,index_name,seq_in_index,column_name,"
+                      "ifnull(sub_part,'-')) from information_schema.statistics where "
+                      "table_schema='ceshi1' order by table_name,index_name,seq_in_index")) {
         definitions.push_back(line);
     }
     for (const std::string& line : admin.Column(
@@ -265,10 +266,11 @@ TEST_F(SchemaTest, AnEarlierInstallationLosesDropAndKeepsEveryRecord) {
                   "delete from ceshi1.r_info where r_id=9;"
                   "insert into ceshi1.login_record(l_user,l_date) values('admin',now()),"
                   "('admin','2001-02-03 04:05:06')");
-    const std::string logins = "select concat(group_concat(concat_ws('|',l_id,l_user,l_date) "
-                               "order by l_id separator '/'),' next ',(select auto_increment from "
-                               "information_schema.tables where table_schema='ceshi1' and "
-                               "table_name='login_record')) from ceshi1.login_record";
+    const std::string logins =
+        "select concat(group_concat(concat_ws('|',l_id,l_user,l_date) "
+        "order by l_id separator '/'),' next ',(select auto_increment from "
+        "information_schema.tables where table_schema='ceshi1' and "
+        "table_name='login_record')) from ceshi1.login_record";
     const std::string records = RecordsOf(admin_);
     const std::string signIns = admin_.Scalar(logins);
     ASSERT_NE(records.find("next 10"), std::string::npos) << records;
