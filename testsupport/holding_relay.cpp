@@ -166,8 +166,9 @@ void HoldingRelay::Run() {
                     marker_.clear();
                 } else {
                     std::string bytes(buffer, static_cast<std::size_t>(got));
-                    for (std::size_t at = 0; !rewriteFrom_.empty() &&
-                                             (at = bytes.find(rewriteFrom_, at)) != std::string::npos;
+                    for (std::size_t at = 0;
+                         !rewriteFrom_.empty() &&
+                         (at = bytes.find(rewriteFrom_, at)) != std::string::npos;
                          at += rewriteTo_.size()) {
                         bytes.replace(at, rewriteFrom_.size(), rewriteTo_);
                     }

@@ -31,7 +31,8 @@ TEST_P(LockWaitTest, AWriteALockHoldsUpFailsAndIsNotDoneWhenTheLockGoes) {
     TryAndRecover(
         write, [&] { write.write(*this); },
         [&] {
-            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             // The lock goes; the server has nothing of the write left to do.
             ADMIN_RUN(locker, "rollback");
         });
@@ -42,7 +43,7 @@ TEST_P(LockWaitTest, AWriteALockHoldsUpFailsAndIsNotDoneWhenTheLockGoes) {
 
 // Insert: every row and the gap after the last, so no row can be added. Emptying the records:
 // one row, which the deletion of every row must wait for. Emptying the sign-ins: all of them.
-INSTANTIATE_TEST_SUITE_P(EveryWrite, LockWaitTest,
-                         ::testing::ValuesIn(LockWaitTest::EveryWrite()), writetest::WriteName);
+INSTANTIATE_TEST_SUITE_P(EveryWrite, LockWaitTest, ::testing::ValuesIn(LockWaitTest::EveryWrite()),
+                         writetest::WriteName);
 
 }  // namespace

@@ -137,7 +137,8 @@ TEST_F(GbkBoundaryTest, AControlCharacterIsKeptWholeOrRefusedInEachBox) {
         QString editortest::Shown::*shown;
     };
     const Box boxes[] = {
-        {"company", kLine, "r_type", kCompanyColumn, "组合框_科技公司", &editortest::Shown::company},
+        {"company", kLine, "r_type", kCompanyColumn, "组合框_科技公司",
+         &editortest::Shown::company},
         {"server", kLine, "r_type1", kServerColumn, "组合框_服务器", &editortest::Shown::server},
         {"account", kLine, "r_name", kAccountColumn, "编辑框_账号", &editortest::Shown::account},
         {"password", kEncipheredLine, "r_pass", kPasswordColumn, "编辑框_密码",
@@ -150,9 +151,16 @@ TEST_F(GbkBoundaryTest, AControlCharacterIsKeptWholeOrRefusedInEachBox) {
         const char* name;
         char16_t unit;
     } characters[] = {
-        {"NUL", 0x0000}, {"SOH", 0x0001}, {"TAB", 0x0009}, {"LF", 0x000A},
-        {"CR", 0x000D},  {"ESC", 0x001B}, {"US", 0x001F},  {"DEL", 0x007F},
-        {"line separator U+2028", 0x2028}, {"paragraph separator U+2029", 0x2029},
+        {"NUL", 0x0000},
+        {"SOH", 0x0001},
+        {"TAB", 0x0009},
+        {"LF", 0x000A},
+        {"CR", 0x000D},
+        {"ESC", 0x001B},
+        {"US", 0x001F},
+        {"DEL", 0x007F},
+        {"line separator U+2028", 0x2028},
+        {"paragraph separator U+2029", 0x2029},
     };
     const Typed others{"腾讯", "一区", "账号", "密码", "注册", "备注", QDate(2020, 4, 9)};
 
@@ -166,12 +174,12 @@ TEST_F(GbkBoundaryTest, AControlCharacterIsKeptWholeOrRefusedInEachBox) {
             const QString pasted = QStringLiteral("前") + c + QStringLiteral("后");
             const bool lineBreak = c == QChar('\n') || c == QChar('\r') ||
                                    c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
-            const bool refused = (enciphered && c.unicode() == 0) ||
-                                 (!multiLine && (c == QChar::LineSeparator ||
-                                                 c == QChar::ParagraphSeparator));
+            const bool refused =
+                (enciphered && c.unicode() == 0) ||
+                (!multiLine && (c == QChar::LineSeparator || c == QChar::ParagraphSeparator));
             // What is stored, listed and shown again in the editor.
-            std::string stored = Gbk("前") + std::string(1, static_cast<char>(c.unicode())) +
-                                 Gbk("后");
+            std::string stored =
+                Gbk("前") + std::string(1, static_cast<char>(c.unicode())) + Gbk("后");
             QString listed = pasted;
             QString shown = pasted;
             if (multiLine && lineBreak) {
@@ -184,8 +192,8 @@ TEST_F(GbkBoundaryTest, AControlCharacterIsKeptWholeOrRefusedInEachBox) {
                 if (!enciphered) {
                     return text;
                 }
-                return DecryptField(text, box.kind == kEncipheredLine ? PasswordFieldKey
-                                                                      : RegInfoFieldKey);
+                return DecryptField(
+                    text, box.kind == kEncipheredLine ? PasswordFieldKey : RegInfoFieldKey);
             };
 
             messages_.shown.clear();
@@ -330,8 +338,8 @@ TEST(GbkBoundary, TheHelperReadsEveryTwoByteCodeAsTheServersGbkDoes) {
         all += QByteArray::fromStdString(code);
     }
     // Two bytes a character, and '?' where the server's gbk knows none.
-    const QByteArray ucs2 = QByteArray::fromHex(QByteArray::fromStdString(admin.Scalar(
-        "select hex(convert(_gbk X'" + all.toHex().toStdString() + "' using ucs2))")));
+    const QByteArray ucs2 = QByteArray::fromHex(QByteArray::fromStdString(
+        admin.Scalar("select hex(convert(_gbk X'" + all.toHex().toStdString() + "' using ucs2))")));
     ASSERT_EQ(ucs2.size(), static_cast<qsizetype>(2 * codes.size()));
     int userDefined = 0;
     std::vector<std::string> disagreements;

@@ -55,7 +55,8 @@ TEST_P(LateWriteTest, AWriteWhoseCommitTheServerRefusesIsNotDone) {
     write.prepare(*this);
 
     relay_.RewriteFrom("COMMIT", "COMMIX");
-    TryAndRecover(write, [&] { write.write(*this); }, [&] { relay_.RewriteFrom("", ""); });
+    TryAndRecover(
+        write, [&] { write.write(*this); }, [&] { relay_.RewriteFrom("", ""); });
     ExpectDoneOnceWhenTriedAgain(write);
 }
 

@@ -99,9 +99,9 @@ TEST_F(ServerRestartTest, ASaveWorksAfterARestartBetweenOpeningTheEditorAndSavin
 // program hears at once that the connection is gone and reports the failure. The server started
 // again, while the message is up, has not done the write: what it had done of it was never
 // committed, and it rolls that back when it starts. Done again then, it is done once.
-class ServerKilledDuringAWriteTest : public ServerRestartTest,
-                                     public ::testing::WithParamInterface<ServerRestartTest::Write> {
-};
+class ServerKilledDuringAWriteTest
+    : public ServerRestartTest,
+      public ::testing::WithParamInterface<ServerRestartTest::Write> {};
 
 TEST_P(ServerKilledDuringAWriteTest, TheWriteIsReportedAsFailedAndIsNotDoneAfterTheRestart) {
     const ServerRestartTest::Write& write = GetParam();
