@@ -137,6 +137,8 @@ fresh)
     done
     ! mariadb --no-defaults --connect-timeout=5 -h127.0.0.1 -P3306 -uroot -e 'select 1' \
         2>/dev/null || fail "root gets in over TCP"
+    pool=$(mariadb_admin "$data/mariadb.sock" -N -e 'select @@innodb_buffer_pool_size')
+    [ "$pool" = $((128 * 1024 * 1024)) ] || fail "the buffer pool is $pool bytes, not 128 MB"
     finish a
     never_failed a
     expect_server_gone
