@@ -90,16 +90,6 @@ CREATE TABLE IF NOT EXISTS login_record (
     PRIMARY KEY (l_id)
 ) ENGINE=InnoDB DEFAULT CHARACTER SET gbk COLLATE gbk_bin;
 
--- Emptying the record table is a DELETE in a transaction, which an emptying that the program
--- reported as failed can never complete later; new records get ids from 1 again only once that
--- DELETE was committed, by this procedure. It runs with the privileges of whoever loads this
--- file (SQL SECURITY DEFINER), so the program's account needs neither ALTER nor DROP to change
--- the table's counter. Called late or twice it changes nothing: InnoDB never sets the counter
--- below the highest r_id in the table. Created only where it is missing (MariaDB 10.1.3 and
--- MySQL 8.0.29 on), so that running this file again leaves it and its grant as they are.
-CREATE PROCEDURE IF NOT EXISTS restart_record_ids() SQL SECURITY DEFINER
-    ALTER TABLE r_info AUTO_INCREMENT = 1;
-
 -- The program signs in over TCP to 127.0.0.1 as kobrit, with the least it needs: it reads u_name
 -- but never writes it, works the records, adds sign-ins and empties both tables by DELETE. The
 -- account's name and password are in the program, so any local user can act as it: it can drop,
@@ -108,7 +98,6 @@ CREATE USER IF NOT EXISTS 'kobrit'@'127.0.0.1' IDENTIFIED BY 'kobrit';
 GRANT SELECT ON ceshi1.u_name TO 'kobrit'@'127.0.0.1';
 GRANT SELECT, INSERT, UPDATE, DELETE ON ceshi1.r_info TO 'kobrit'@'127.0.0.1';
 GRANT INSERT, DELETE ON ceshi1.login_record TO 'kobrit'@'127.0.0.1';
-GRANT EXECUTE ON PROCEDURE ceshi1.restart_record_ids TO 'kobrit'@'127.0.0.1';
 
 -- Earlier versions of this file granted DROP on both tables, for TRUNCATE. It is taken back
 -- where it was granted: a REVOKE of a privilege the account does not hold fails, on MySQL as on
@@ -133,3 +122,17 @@ DEALLOCATE PREPARE step;
 INSERT INTO u_name (u_user, u_pass, u_sdic)
 SELECT 'admin', '819d6033b3a642cf9226271456e268fe', 0 FROM DUAL
 WHERE NOT EXISTS (SELECT 1 FROM u_name WHERE u_user = 'admin');
+
+-- Emptying the record table deletes its rows in a transaction, which an emptying the program
+-- reported as failed can never complete later; new records get ids from 1 again only once that
+-- deletion was committed, by this procedure. It runs with the privileges of whoever loads this
+-- file (SQL SECURITY DEFINER), so the program's account needs neither ALTER nor DROP to change
+-- the table's counter. Called late or twice it gives no new record an id that a record in the
+-- table holds: InnoDB never sets the counter below the highest r_id there plus one. Created only
+-- where it is missing, so that running this
+-- file again leaves it and its grant as they are; CREATE PROCEDURE IF NOT EXISTS needs MariaDB
+-- 10.1.3 or MySQL 8.0.29. It comes last: on an older MySQL the file stops here with everything
+-- else in place, and the program works but for numbering new records from 1 after an emptying.
+CREATE PROCEDURE IF NOT EXISTS restart_record_ids() SQL SECURITY DEFINER
+    ALTER TABLE r_info AUTO_INCREMENT = 1;
+GRANT EXECUTE ON PROCEDURE ceshi1.restart_record_ids TO 'kobrit'@'127.0.0.1';

@@ -48,6 +48,7 @@ std::string StmtFirstRecordId(const std::string& fromId);
 // read them (a batch would have to).
 std::string StmtTruncateLogins();
 // New records get ids from 1 again, once r_info was emptied for sure (db/schema.sql's procedure,
-// which may change the table's counter where the program's account may not). Sent later, or
-// again, it does nothing: the counter never goes below the highest id in the table.
+// which may change the table's counter where the program's account may not). Sent late or
+// twice, it gives no new record an id a record in the table holds: the counter never goes below
+// the highest id there plus one.
 std::string StmtRestartRecordIds();
