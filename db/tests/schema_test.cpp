@@ -178,12 +178,13 @@ TEST_F(SchemaTest, RunningTheSchemaAgainLosesNoRow) {
         << "the account keeps its password and grants";
 }
 
-// What the account may do, one line a grant.
+// What the account may do in the account database, one line a grant. (Other tests give it
+// databases of their own.)
 std::vector<std::string> GrantsOf(AdminSession& admin) {
     std::vector<std::string> grants = admin.Column("show grants for 'kobrit'@'127.0.0.1'");
     grants.erase(std::remove_if(grants.begin(), grants.end(),
                                 [](const std::string& grant) {
-                                    return grant.rfind("GRANT USAGE ON *.*", 0) == 0;
+                                    return grant.find(" `ceshi1`.") == std::string::npos;
                                 }),
                  grants.end());
     std::sort(grants.begin(), grants.end());
@@ -226,6 +227,11 @@ const std::vector<std::string> kLeastGrants = {
 // neither dropped nor made again, no grant added or taken.
 TEST_F(SchemaTest, RunningTheSchemaAgainChangesNoDefinition) {
     EXPECT_EQ(GrantsOf(admin_), kLeastGrants);
+    for (const std::string& grant : admin_.Column("show grants for 'kobrit'@'127.0.0.1'")) {
+        if (grant.find(" ON *.* ") != std::string::npos) {
+            EXPECT_EQ(grant.rfind("GRANT USAGE ON *.* ", 0), 0u) << "a global privilege: " << grant;
+        }
+    }
     const std::vector<std::string> before = DefinitionsOf(admin_);
     ASSERT_EQ(std::count_if(before.begin(), before.end(),
                             [](const std::string& line) {
