@@ -34,8 +34,6 @@ const char* const kHelpLines[] = {
 
 }  // namespace
 
-ConnectionSettings BuiltInConnection() { return {"127.0.0.1", "kobrit", "kobrit", "ceshi1", 3306}; }
-
 MainWindow::MainWindow(const ConnectionSettings& connection)
     : QWidget(nullptr), connection_(connection) {
     SetUpFixedWindow(this, "MainWindow", kClientSize, kFrameSize);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "db/connection_settings.h"
 #include "list/account_list.h"
 
 class DateBox;
@@ -18,17 +19,6 @@ class QMenu;
 class QPushButton;
 class QTableWidget;
 class TabControl;
-
-struct ConnectionSettings {
-    std::string host;
-    std::string user;
-    std::string password;
-    std::string database;
-    std::int32_t port = 0;
-};
-
-// 127.0.0.1:3306, database ceshi1, the program's own account.
-ConnectionSettings BuiltInConnection();
 
 class MainWindow : public QWidget {
     Q_OBJECT

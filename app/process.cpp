@@ -1,7 +1,6 @@
 #include "app/process.h"
 
 #include <QApplication>
-#include <QFont>
 #include <cstdlib>
 
 #include "app/main_window.h"
@@ -16,13 +15,7 @@ int RunProcess() {
     QApplication application(argc, argv);
     std::atexit(RunEndOfProcessCleanup);
 
-    QFont font = QApplication::font();
-    font.setFamilies({QStringLiteral("Microsoft YaHei UI"), QStringLiteral("SimSun"),
-                      QStringLiteral("Noto Sans CJK SC")});
-    font.setPixelSize(12);
-    QApplication::setFont(font);
-    // Also the icon of the message boxes, which have no owner.
-    QApplication::setWindowIcon(ProgramIcon());
+    UseProgramLook();
 
     // The window shows first, so that whatever the start says appears over it.
     auto* window = new MainWindow();

@@ -10,8 +10,9 @@
 
 namespace {
 
-// Where a user whose database turned out unusable gets help.
-const char* const kSupportNumber = "800820820";
+// Where a user whose database turned out unusable gets help: the build's ACCOUNTS_SUPPORT_QQ
+// (set in the top CMakeLists.txt).
+const char* const kSupportNumber = ACCOUNTS_SUPPORT_QQ;
 
 }  // namespace
 

@@ -16,12 +16,13 @@ if(WIN32)
     include(${CMAKE_CURRENT_LIST_DIR}/packaging_windows.cmake)
 else()
     include(GNUInstallDirs)
-    install(TARGETS account-manager RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(TARGETS account-manager account-db-setup RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-    configure_file(${packaging}/account-manager.desktop.in ${generated}/account-manager.desktop
-                   @ONLY)
-    install(FILES ${generated}/account-manager.desktop
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    foreach(entry account-manager account-db-setup)
+        configure_file(${packaging}/${entry}.desktop.in ${generated}/${entry}.desktop @ONLY)
+        install(FILES ${generated}/${entry}.desktop
+                DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    endforeach()
     foreach(size ${ACCOUNTS_ICON_SIZES})
         install(FILES ${ACCOUNTS_ICON_DIR}/account-manager-${size}.png
                 DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
@@ -38,7 +39,8 @@ else()
     # the package's files do not change from one build to the next).
     configure_file(${packaging}/changelog.in ${generated}/changelog @ONLY)
     configure_file(${packaging}/account-manager.1.in ${generated}/account-manager.1 @ONLY)
-    foreach(file changelog account-manager.1)
+    configure_file(${packaging}/account-db-setup.1.in ${generated}/account-db-setup.1 @ONLY)
+    foreach(file changelog account-manager.1 account-db-setup.1)
         add_custom_command(OUTPUT ${generated}/${file}.gz
                            COMMAND gzip -9nkf ${generated}/${file}
                            DEPENDS ${generated}/${file} VERBATIM)
@@ -47,7 +49,8 @@ else()
     add_custom_target(package_documents ALL DEPENDS ${compressed})
     install(FILES ${packaging}/copyright ${generated}/changelog.gz
             DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/account-manager)
-    install(FILES ${generated}/account-manager.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${generated}/account-manager.1.gz ${generated}/account-db-setup.1.gz
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
     set(CPACK_GENERATOR DEB)
     set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -61,13 +64,20 @@ account records (company, server, account name, password, registration info,
 registration date and remark) in a MySQL or MariaDB database on this machine.
 Passwords and registration info are stored enciphered.
 .
-The database server is provisioned once with the schema in
-/usr/share/account-manager/schema.sql (see the README there).")
+Installed with the MariaDB server it recommends, or with that server installed
+later, the package sets up the database the program uses. Elsewhere the tool
+account-db-setup does it as the server's administrator (see
+/usr/share/account-manager/README).")
     # The libraries the binary links come from dpkg-shlibdeps; the windows need Qt's platform
     # plugins too, which no library names.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, debconf (>= 0.5) | debconf-2.0")
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "mariadb-server")
+    # The maintainer scripts (packaging/debian): the database set up at the end of the dpkg run
+    # that installs the package or the server, a debconf question whether a purge drops it.
+    set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+        ${packaging}/debian/config ${packaging}/debian/postinst ${packaging}/debian/postrm
+        ${packaging}/debian/templates ${packaging}/debian/triggers)
     set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()
 

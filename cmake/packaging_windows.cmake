@@ -1,9 +1,16 @@
 # Windows: the folder a user runs the program from, both as the portable zip and as the installer
-# puts it under Program Files: account-manager.exe, the DLLs it loads (Qt's, and the runtime of
-# the compiler that built it), Qt's windows platform plugin and its native style, the schema and
-# 使用说明.txt. Nothing else: OpenSSL, MariaDB Connector/C and zlib are linked in statically.
+# puts it under Program Files: account-manager.exe, account-db-setup.exe, the DLLs they load (Qt's,
+# and the runtime of the compiler that built them), Qt's windows platform plugin and its native
+# style, the schema and 使用说明.txt. Nothing else: OpenSSL, MariaDB Connector/C and zlib are
+# linked in statically.
 
 install(TARGETS account-manager RUNTIME DESTINATION .)
+# The database set-up tool, beside the program: it runs the schema built into it. Its name in
+# the Start menu, the installer's pages and 使用说明.txt is its window's caption.
+set(ACCOUNTS_DB_SETUP_TARGET account-db-setup)
+set(ACCOUNTS_DB_SETUP_FILE ${ACCOUNTS_DB_SETUP_TARGET}.exe)
+set(ACCOUNTS_DB_SETUP_NAME 设置数据库)
+install(TARGETS ${ACCOUNTS_DB_SETUP_TARGET} RUNTIME DESTINATION .)
 install(FILES $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>
         DESTINATION .)
 install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION platforms)
@@ -39,12 +46,24 @@ set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY account-manager)
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_PACKAGE_NAME "${ACCOUNTS_DISPLAY_NAME}")
 set(CPACK_NSIS_DISPLAY_NAME "${ACCOUNTS_DISPLAY_NAME}")
-# The Start menu's shortcut, to the program at the top of the folder; it shows the .exe's icon.
-set(CPACK_PACKAGE_EXECUTABLES "account-manager;${ACCOUNTS_DISPLAY_NAME}")
+# The Start menu's folder (账号管理系统, the installer's name): the program and the set-up tool,
+# which show their .exe's icons, the instructions, and the uninstaller (卸载, named in the
+# template).
+set(CPACK_PACKAGE_EXECUTABLES "account-manager;${ACCOUNTS_DISPLAY_NAME}"
+                              "${ACCOUNTS_DB_SETUP_TARGET};${ACCOUNTS_DB_SETUP_NAME}")
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
+set(CPACK_NSIS_MENU_LINKS "使用说明.txt" "使用说明")
 set(CPACK_NSIS_INSTALLED_ICON_NAME account-manager.exe)
 set(CPACK_NSIS_MUI_ICON ${ACCOUNTS_ICON_ICO})
 set(CPACK_NSIS_MUI_UNIICON ${ACCOUNTS_ICON_ICO})
+# The project has no licence text of its own to show, and CPack's placeholder is no licence.
+set(CPACK_NSIS_IGNORE_LICENSE_PAGE ON)
+# An installed copy is upgraded in place (packaging/nsis/installer.nsh.in).
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
-# A Unicode installer (packaging/nsis/NSIS.template.in).
-list(APPEND CMAKE_MODULE_PATH ${packaging}/nsis)
+# A 64-bit Unicode installer in Simplified Chinese, from CMake's own template (patched by
+# cmake/nsis_template.cmake) and what packaging/nsis/installer.nsh.in adds to it.
+include(${CMAKE_CURRENT_LIST_DIR}/nsis_template.cmake)
+configure_file(${packaging}/nsis/installer.nsh.in ${ACCOUNTS_NSIS_TEMPLATE_DIR}/installer.nsh @ONLY)
+# (NSIS's single quotes: CPack writes double ones into CPackConfig.cmake unescaped.)
+set(CPACK_NSIS_DEFINES "!include '${ACCOUNTS_NSIS_TEMPLATE_DIR}/installer.nsh'")
+list(APPEND CMAKE_MODULE_PATH ${ACCOUNTS_NSIS_TEMPLATE_DIR})

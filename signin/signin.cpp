@@ -80,6 +80,14 @@ std::string DigestPassword(const std::string& password, const std::string& saltA
 }
 
 bool SignInAdministrator() {
+    if (!FindAdministratorRow()) {
+        return false;
+    }
+    LogSignIn(CurrentUserName);
+    return true;
+}
+
+bool FindAdministratorRow() {
     CurrentUserName = "admin";
     CurrentUserPassword = kAdministratorPassword;
     if (!Md5Available()) {
@@ -91,11 +99,7 @@ bool SignInAdministrator() {
         return false;
     }
     const std::string digest = DigestPassword(CurrentUserPassword, "", "");
-    if (QueryCount(StmtCountUser(CurrentUserName, digest)) == 0) {
-        return false;
-    }
-    LogSignIn(CurrentUserName);
-    return true;
+    return QueryCount(StmtCountUser(CurrentUserName, digest)) != 0;
 }
 
 void LogSignIn(const std::string& userName) {

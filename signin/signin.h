@@ -22,6 +22,12 @@ std::string DigestPassword(const std::string& password, const std::string& saltA
 // MD5 from the crypto library it says so on standard error and fails without asking the server.
 bool SignInAdministrator();
 
+// The sign-in's lookup alone, without the login_record row: true when u_name holds a usable
+// row with the built-in password's digest. Sets CurrentUserName and CurrentUserPassword, and
+// fails without MD5, as SignInAdministrator does. The database set-up tool checks with it that
+// the program will sign in.
+bool FindAdministratorRow();
+
 // Writes one login_record row for the user; failures are not reported.
 void LogSignIn(const std::string& userName);
 

@@ -121,6 +121,29 @@ std::vector<std::string> AdminSession::Column(const std::string& query) {
     return values;
 }
 
+std::vector<std::string> AdminSession::Row(const std::string& query) {
+    std::vector<std::string> values;
+    if (mysql_real_query(mysql_, query.data(), query.size()) != 0) {
+        ADD_FAILURE() << "query failed: " << query << "\n  server said: " << Error();
+        return values;
+    }
+    MYSQL_RES* result = mysql_store_result(mysql_);
+    if (result == nullptr) {
+        ADD_FAILURE() << "query gave no result: " << query;
+        return values;
+    }
+    if (MYSQL_ROW row = mysql_fetch_row(result)) {
+        const unsigned long* lengths = mysql_fetch_lengths(result);
+        for (unsigned int i = 0; i < mysql_num_fields(result); ++i) {
+            values.push_back(row[i] == nullptr ? "NULL" : std::string(row[i], lengths[i]));
+        }
+    }
+    mysql_free_result(result);
+    while (mysql_next_result(mysql_) == 0) {
+    }
+    return values;
+}
+
 std::string AdminSession::Scalar(const std::string& query) {
     const std::vector<std::string> values = Column(query);
     return values.empty() ? std::string() : values.front();

@@ -46,6 +46,8 @@ class AdminSession {
     std::vector<std::string> Column(const std::string& query);
     // The first column of the first row, or "" when there is none.
     std::string Scalar(const std::string& query);
+    // Every column of the first row (SHOW CREATE TABLE's definition is the second), or none.
+    std::vector<std::string> Row(const std::string& query);
     std::int64_t Count(const std::string& query) { return std::stoll("0" + Scalar(query)); }
     std::string Error() const;
     // Escapes `text` into `out` (room for 2 * size + 1 bytes) as the body of a GBK string

@@ -1,7 +1,9 @@
 #include "ui/controls.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDate>
+#include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -13,10 +15,20 @@
 
 QIcon ProgramIcon() {
     QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+    // The sizes the build renders the icon in (ui/CMakeLists.txt).
+    for (const int size : {ACCOUNTS_ICON_SIZES}) {
         icon.addFile(QStringLiteral(":/icon/account-manager-%1.png").arg(size), QSize(size, size));
     }
     return icon;
+}
+
+void UseProgramLook() {
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("Microsoft YaHei UI"), QStringLiteral("SimSun"),
+                      QStringLiteral("Noto Sans CJK SC")});
+    font.setPixelSize(12);
+    QApplication::setFont(font);
+    QApplication::setWindowIcon(ProgramIcon());
 }
 
 void SetUpFixedWindow(QWidget* window, const char* name, const QSize& client, const QSize& frame) {

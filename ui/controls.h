@@ -18,10 +18,14 @@ class DateBox;
 // The program's icon, in every size it is drawn in.
 QIcon ProgramIcon();
 
+// The application's font (the Chinese fonts of Windows, else Noto Sans CJK, at 12 pixels) and
+// its icon, also that of the message boxes, which have no owner. Needs the QApplication.
+void UseProgramLook();
+
 // Makes `window` a top-level window of the program: no owner, deleted once closed, the program's
 // icon, a caption with the system menu, minimise and close boxes but no maximise box, and a fixed
-// border around a client area of `client`. The whole window, `frame` with its border and caption, is centred
-// on the screen.
+// border around a client area of `client`. The whole window, `frame` with its border and caption,
+// is centred on the screen.
 void SetUpFixedWindow(QWidget* window, const char* name, const QSize& client, const QSize& frame);
 
 struct Place {

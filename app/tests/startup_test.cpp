@@ -100,7 +100,7 @@ TEST_F(StartUpTest, AFailedSignInSaysSoThenEndsTheProcess) {
         const char* change;
     } cases[] = {
         {"no administrator row", "delete from ceshi1.u_name"},
-        {"another password", "update ceshi1.u_name set u_pass=md5('x')"},
+        {"another password", "update ceshi1.u_name set u_pass='9dd4e461268c8034f5c8564e155c67a6'"},
         {"a disabled row", "update ceshi1.u_name set u_sdic=1"},
     };
     for (const auto& failure : cases) {
@@ -127,6 +127,9 @@ TEST_F(StartUpTest, AFailedSignInSaysSoThenEndsTheProcess) {
                 .match(messages_.shown.front())
                 .hasMatch())
             << messages_.shown.front().toStdString();
+        EXPECT_EQ(messages_.shown.front(),
+                  QStringLiteral("数据库出现故障！请联系QQ：" ACCOUNTS_SUPPORT_QQ "帮忙解决！"))
+            << "the support contact is the build's own";
         EXPECT_EQ(endedWhileShown, std::vector<bool>{false}) << "the end waits for the message";
         EXPECT_TRUE(windowShownUnderMessage) << "the message comes up over the window";
         EXPECT_EQ(end.exitCode, std::optional<int>(0));

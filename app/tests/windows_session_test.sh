@@ -17,6 +17,9 @@
 # database and from the screenshots of each step it leaves in OUTPUT_DIR. With PICTURES_DIR,
 # the main window with the records listed and the editor with the record typed are saved there
 # too, each in its frame.
+#
+# Needs what testsupport/e2e/e2e.sh needs (namespaces, Xvfb, xdotool, ImageMagick, MariaDB's
+# server) and Wine with its fonts (a prefix of the run's own, scripts/lib/wine.sh).
 set -euo pipefail
 launcher=$1 program=$2 source=$3 output=$4 sample_records=$5 listed_rows=$6 pictures=${7:-}
 
@@ -31,21 +34,8 @@ company='华南科技' server='一区' account='王小明' password="密码'\\99
 reg_info=$'邮箱：wang@例子.cn\n第二行' remark='新增的记录'
 e2e_start_display "$company" "$server" "$account" "$password" "$reg_info" "$remark"
 e2e_start_server
-e2e_start_wine
-# A desktop of Wine's own, on which Wine draws the windows' frames and captions, and the fonts
-# they take: Debian's Wine does not find the fonts of fonts-wine (Marlett draws the caption
-# buttons), and the caption font, Tahoma, has no Chinese.
-wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 &&
-    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x720 /f >/dev/null 2>&1 ||
-    fail "cannot set up Wine's desktop"
-cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
-caption_font=$(python3 -c "import struct; print((struct.pack('<5i8B', -12, 0, 0, 0, 700, 0, 0, 0, 1,
-    0, 0, 0, 0) + 'Noto Sans CJK SC'.encode('utf-16-le').ljust(64, b'\0')).hex())")
-wine reg add 'HKCU\Control Panel\Desktop\WindowMetrics' /v CaptionFont /t REG_BINARY \
-    /d "$caption_font" /f >/dev/null 2>&1 || fail "cannot set the caption font"
-# Wine makes its desktop when it starts: it starts again.
-wineserver -k && wineserver -w && wineserver -p </dev/null >/dev/null 2>&1 ||
-    fail "the wineserver did not start again"
+# Windows' own frames and captions around the windows, drawn by Wine on a desktop of its own.
+e2e_start_wine wine 1024x720
 # The Windows program's output is text: its line ends are CR LF.
 windows() {
     "$launcher" "$@" | tr -d '\r'
@@ -68,17 +58,6 @@ sent() {
     sql "select count(*) from mysql.general_log where command_type='Query'
          and user_host like 'kobrit[kobrit]%' and argument like '$1'"
 }
-# geometry WINDOW: sets X, Y, WIDTH and HEIGHT to the window's place on the screen and its size.
-# (xdotool's own geometry is wrong for the windows on Wine's desktop, which are X windows inside
-# the desktop's.)
-geometry() {
-    local info
-    info=$(xwininfo -id "$1") || return 1
-    X=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
-    Y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
-    WIDTH=$(sed -n 's/^ *Width: *//p' <<<"$info")
-    HEIGHT=$(sed -n 's/^ *Height: *//p' <<<"$info")
-}
 # A popup of the program (a combo box's list, a menu) is an X window of its own that Wine names
 # after the program; wait_for_popup sets X, Y, WIDTH and HEIGHT to its place and size.
 wait_for_popup() {
@@ -86,24 +65,6 @@ wait_for_popup() {
     wait_until 5 'popup=$(xdotool search --onlyvisible --name "^account-manager\$" 2>/dev/null |
                           head -n 1); [ -n "$popup" ]' || return 1
     geometry "$popup"
-}
-# A window's X window holds its frame: client_place WINDOW CLIENT_WIDTH CLIENT_HEIGHT prints
-# where its client area begins on the screen, for a frame as wide at the bottom as at the sides.
-client_place() {
-    local X Y WIDTH HEIGHT border
-    geometry "$1"
-    border=$(((WIDTH - $2) / 2))
-    echo "$((X + border)) $((Y + HEIGHT - $3 - border))"
-}
-# click_client PLACE X Y [BUTTON]: a button at a place of a client area that begins at PLACE.
-click_client() {
-    local left top
-    read -r left top <<<"$1"
-    click_at $((left + $2)) $((top + $3)) "${4:-1}"
-}
-type_into_client() {
-    click_client "$1" "$2" "$3"
-    type_text "$4"
 }
 # answer_message TEXT SHOT: waits for the message box (TEXT is what it must say, as the
 # screenshot SHOT shows), and presses its one button, centred under the text, 24 pixels above

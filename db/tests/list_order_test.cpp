@@ -48,6 +48,18 @@ std::string Quoted(AdminSession& admin, const std::string& text) {
     return "'" + escaped + "'";
 }
 
+// The numbers 1 to 100,000 as the column seq, from the digits of each place: a table of numbers
+// that MySQL makes as MariaDB does (MariaDB's sequence tables are its own).
+std::string RowNumbers() {
+    const std::string digits =
+        "(select 0 d union all select 1 union all select 2 union all select 3 union all select 4 "
+        "union all select 5 union all select 6 union all select 7 union all select 8 union all "
+        "select 9)";
+    return "select 1 + p0.d + 10 * p1.d + 100 * p2.d + 1000 * p3.d + 10000 * p4.d seq from " +
+           digits + " p0 cross join " + digits + " p1 cross join " + digits + " p2 cross join " +
+           digits + " p3 cross join " + digits + " p4";
+}
+
 // Spreads the rows over two owners, companies, servers and dates by hashes of the row number,
 // so that an order by any of them differs from the order of r_id.
 std::string ProvisionStatement(AdminSession& admin, const Texts& t) {
@@ -82,8 +94,8 @@ std::string ProvisionStatement(AdminSession& admin, const Texts& t) {
            "if(crc32(concat('d',seq)) % 50 = 0, null, "
            "date '2000-01-01' + interval crc32(concat('e',seq)) % 9131 day), 'r' "
            "from (select seq, crc32(concat('c',seq)) % 1000 c, crc32(concat('s',seq)) % 100 s "
-           "from seq_1_to_" +
-           std::to_string(kRows) + ") numbered";
+           "from (" +
+           RowNumbers() + ") numbers where seq <= " + std::to_string(kRows) + ") numbered";
 }
 
 class ListOrderTest : public ::testing::Test {
@@ -95,6 +107,11 @@ class ListOrderTest : public ::testing::Test {
                                 database + "; create table " + database +
                                 ".r_info like ceshi1.r_info; use " + database + ";"))
             << admin_->Error();
+        // MySQL 8.3 and later describe plans in a second JSON layout by default; Plan reads the
+        // first, which MariaDB and every MySQL give. (Older MySQL has no such setting.)
+        if (admin_->Scalar("select version() like '%MariaDB%'") != "1") {
+            admin_->Run("set session explain_json_format_version = 1");
+        }
         ASSERT_TRUE(admin_->Run(ProvisionStatement(*admin_, Texts())))
             << "cannot provision the rows: " << admin_->Error();
         ASSERT_TRUE(admin_->Run("grant select on " + database +
@@ -279,9 +296,15 @@ TEST_F(ListOrderTest, ListsAndComboBoxesComeInTheOrderOfRecordIds) {
 }
 
 // A database administrator may have the server gather its full statistics (histograms of the
-// values), which the server then plans by.
+// values), which the server then plans by. MariaDB and MySQL each ask for them in words of their
+// own.
 TEST_F(ListOrderTest, TheOrderHoldsWhenTheServerPlansByFullStatistics) {
-    ADMIN_RUN(*admin_, "analyze table r_info persistent for all");
+    if (admin_->Scalar("select version() like '%MariaDB%'") == "1") {
+        ADMIN_RUN(*admin_, "analyze table r_info persistent for all");
+    } else {
+        ADMIN_RUN(*admin_,
+                  "analyze table r_info update histogram on r_user, r_type, r_type1, r_date");
+    }
     ExpectTheOrderOfRecordIds(false);
 }
 

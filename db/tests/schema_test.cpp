@@ -8,28 +8,14 @@
 
 #include "db/db.h"
 #include "db/statements.h"
+#include "testsupport/earlier_tables.h"
 #include "testsupport/test_server.h"
 
 using testsupport::AdminSession;
 
 namespace {
 
-// The record table as the schema made it before it had the indexes of the lists: the shape of
-// the databases that users have.
-const char* const kEarlierRecordTable = R"(
-CREATE TABLE r_info (
-    r_id    INT NOT NULL AUTO_INCREMENT,
-    r_user  VARCHAR(64) NOT NULL DEFAULT '',
-    r_type  TEXT,
-    r_type1 TEXT,
-    r_name  TEXT,
-    r_pass  MEDIUMTEXT,
-    r_trat  LONGTEXT,
-    r_date  DATE,
-    r_remar LONGTEXT,
-    PRIMARY KEY (r_id),
-    KEY r_info_user (r_user)
-) ENGINE=InnoDB DEFAULT CHARACTER SET gbk COLLATE gbk_bin)";
+using testsupport::kEarlierRecordTable;
 
 // Every attribute of every column of a table, one line a column, in column order.
 std::vector<std::string> ColumnsOf(AdminSession& admin, const std::string& database) {

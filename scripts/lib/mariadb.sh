@@ -1,10 +1,21 @@
 # Private MariaDB servers: a data folder of their own, a socket of their own, listening on
 # 127.0.0.1 only. Sourced by scripts/test, scripts/run and the other scripts that start one.
+# Needs the MariaDB server and client (mariadb-server, mariadb-client), coreutils' timeout and,
+# for MARIADB_PARENT_DEATH_SIGNAL, util-linux's setpriv.
 #
 # Nobody else gets in: the server's administrator is the OS user who installed it, reachable
 # only over the server's own socket (unix_socket authentication); no administrator account
 # answers over TCP. The data folder, its temporary folder and the one folder the server may
 # read and write files in (secure_file_priv, kept empty) are 0700 from the moment they exist.
+#
+# Two settings for those who source it:
+#   MARIADB_CLIENT_TIMEOUT=SECONDS   every client call of mariadb_admin and mariadb_secure gives
+#                                    up after that long (a server that stopped answering, a lock
+#                                    that is never released); unset, they wait as long as the
+#                                    work takes (a schema loaded into a million records).
+#   MARIADB_PARENT_DEATH_SIGNAL=SIG  mariadb_start's server gets SIG when the process that
+#                                    started it ends, however it ends (SIGKILL included).
+# mariadb_ping is always bounded.
 
 MARIADB_PID=
 
@@ -61,19 +72,24 @@ mariadb_install() {
     }
 }
 
-# mariadb_start DATADIR SOCKET PORT: starts the server and waits until it answers. What the
-# server prints goes to DATADIR/error.log, never to the terminal. Its buffer pool is
+# mariadb_start DATADIR SOCKET PORT: starts the server and waits until it answers, at most 60 s.
+# What the server prints goes to DATADIR/error.log, never to the terminal. Its buffer pool is
 # MARIADB_BUFFER_POOL, 32M unless set: the throw-away servers of the tests hold little.
 mariadb_start() {
-    local datadir=$1 socket=$2 port=$3 i
+    local datadir=$1 socket=$2 port=$3 deadline=$((SECONDS + 60)) launch=()
     mariadb_private_dirs "$datadir" || return 1
-    mariadbd --no-defaults $(mariadb_user_flag) --datadir="$datadir" --port="$port" \
-        --tmpdir="$(mariadb_tmpdir "$datadir")" --secure-file-priv="$(mariadb_files_dir "$datadir")" \
-        --bind-address=127.0.0.1 --socket="$socket" --pid-file="$datadir/mariadbd.pid" \
-        --log-error="$datadir/error.log" --innodb-buffer-pool-size="${MARIADB_BUFFER_POOL:-32M}" \
+    # setpriv sets the signal and becomes the server; a server that changes its user drops it,
+    # so it is for servers that run as the user who starts them, as these do.
+    [ -z "${MARIADB_PARENT_DEATH_SIGNAL:-}" ] ||
+        launch=(setpriv --pdeathsig "$MARIADB_PARENT_DEATH_SIGNAL")
+    "${launch[@]}" mariadbd --no-defaults $(mariadb_user_flag) --datadir="$datadir" \
+        --port="$port" --tmpdir="$(mariadb_tmpdir "$datadir")" \
+        --secure-file-priv="$(mariadb_files_dir "$datadir")" --bind-address=127.0.0.1 \
+        --socket="$socket" --pid-file="$datadir/mariadbd.pid" --log-error="$datadir/error.log" \
+        --innodb-buffer-pool-size="${MARIADB_BUFFER_POOL:-32M}" \
         </dev/null >>"$datadir/error.log" 2>&1 &
     MARIADB_PID=$!
-    for i in $(seq 1 300); do
+    while [ "$SECONDS" -lt "$deadline" ]; do
         if mariadb_ping "$socket"; then
             return 0
         fi
@@ -88,17 +104,31 @@ mariadb_start() {
     return 1
 }
 
-# mariadb_ping SOCKET: true when the server behind SOCKET answers its administrator.
+# mariadb_ping SOCKET: true when the server behind SOCKET answers its administrator within 10 s.
+# A stopped server (SIGSTOP) still takes the connection into its socket's queue, and the client
+# would wait for its greeting for hours.
 mariadb_ping() {
-    mariadb-admin --no-defaults --socket="$1" -u"$(id -un)" ping >/dev/null 2>&1
+    timeout --foreground --kill-after=2 10 \
+        mariadb-admin --no-defaults --socket="$1" -u"$(id -un)" ping >/dev/null 2>&1
 }
 
-# Stops the server started by mariadb_start and waits until it has gone. It runs on clean-up
-# paths, so it never fails: a server that has already gone, or one that ends by the signal
-# (wait then gives 143), is not an error here.
+# mariadb_client PROGRAM [ARGS...]: runs a client program, within MARIADB_CLIENT_TIMEOUT seconds
+# when that is set. Standard input passes through.
+mariadb_client() {
+    if [ -n "${MARIADB_CLIENT_TIMEOUT:-}" ]; then
+        timeout --foreground --kill-after=2 "$MARIADB_CLIENT_TIMEOUT" "$@"
+    else
+        "$@"
+    fi
+}
+
+# Stops the server started by mariadb_start and waits until it has gone; a stopped server
+# (SIGSTOP) is let go on to end. It runs on clean-up paths, so it never fails: a server that has
+# already gone, or one that ends by the signal (wait then gives 143), is not an error here.
 mariadb_stop() {
     if [ -n "$MARIADB_PID" ]; then
         kill -TERM "$MARIADB_PID" 2>/dev/null || true
+        kill -CONT "$MARIADB_PID" 2>/dev/null || true
         wait "$MARIADB_PID" 2>/dev/null || true
         MARIADB_PID=
     fi
@@ -109,7 +139,7 @@ mariadb_stop() {
 mariadb_admin() {
     local socket=$1
     shift
-    mariadb --no-defaults --socket="$socket" -u"$(id -un)" "$@"
+    mariadb_client mariadb --no-defaults --socket="$socket" -u"$(id -un)" "$@"
 }
 
 # mariadb_add_test_admin SOCKET: for test programs that cannot use the socket (Windows programs
@@ -132,12 +162,13 @@ mariadb_secure() {
     host=$(hostname)
     if mariadb_admin "$socket" -e 'select 1' >/dev/null 2>&1; then
         admin=$me
-    elif mariadb --no-defaults --socket="$socket" -uroot -e 'select 1' >/dev/null 2>&1; then
+    elif mariadb_client mariadb --no-defaults --socket="$socket" -uroot -e 'select 1' \
+        >/dev/null 2>&1; then
         admin=root
     else
         return 1
     fi
-    mariadb --no-defaults --socket="$socket" -u"$admin" <<SQL
+    mariadb_client mariadb --no-defaults --socket="$socket" -u"$admin" <<SQL
 DROP USER IF EXISTS 'root'@'127.0.0.1', 'root'@'::1', 'root'@'$host', ''@'localhost', ''@'$host';
 CREATE USER IF NOT EXISTS '$me'@'localhost' IDENTIFIED VIA unix_socket;
 GRANT ALL PRIVILEGES ON *.* TO '$me'@'localhost' WITH GRANT OPTION;

@@ -1,11 +1,14 @@
 # The Windows build made on this Linux machine and run under Wine: the packages, the dependency
 # prefix at /opt/win64, the build in build-windows/, and a Wine of our own for one run. Sourced by
-# scripts/test-windows and scripts/bench.
+# scripts/test-windows, scripts/bench and scripts/package; needs scripts/lib/build.sh sourced
+# first (windows_build), and root or sudo for the packages and /opt/win64.
 #
 # The prefix (Qt, OpenSSL's libcrypto, MariaDB Connector/C, zlib, GoogleTest, Google Benchmark,
 # all for x86_64-w64-mingw32) lives at /opt/win64 because Qt's installed CMake files name that
 # folder. It is unpacked from the archive ACCOUNTS_WIN64_DEPS names when that is set, else built
 # from Debian's source packages by scripts/win64/build-deps.sh (about half an hour on 2 cores).
+
+source "$(dirname "${BASH_SOURCE[0]}")/wine.sh"
 
 WIN64_PREFIX=/opt/win64
 # Which archive, or the recipe, made the prefix: the archive's sha256, or "recipe".
@@ -17,8 +20,9 @@ windows_sudo() {
 }
 
 # The packages that cross-building needs (the recipe's list), and Wine to run the result with
-# its own fonts (the caption buttons of its windows are drawn in its Marlett); icotool puts the
-# program's icon into the .ico of its resources.
+# its own fonts (the caption buttons of its windows are drawn in its Marlett); icoutils' icotool
+# puts the program's icon into the .ico of its resources, and its wrestool reads the installer's
+# version resource back (packaging/check-windows).
 windows_packages() {
     scripts/win64/build-deps.sh packages >/dev/null
     local missing=() package
@@ -65,6 +69,13 @@ windows_prefix() {
     fi
 }
 
+# The zh_CN.UTF-8 locale, in which Wine is a Chinese Windows (Windows' own buttons in Chinese,
+# code page 936): packaging/check-windows runs it so.
+windows_chinese_locale() {
+    locale -a 2>/dev/null | grep -qx zh_CN.utf8 ||
+        windows_sudo localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
+}
+
 windows_setup() {
     windows_packages
     windows_prefix
@@ -80,25 +91,10 @@ windows_build() {
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake "$@"
 }
 
-# wine_start FOLDER: a Wine of our own in FOLDER (its WINEPREFIX), with one wineserver for the
-# whole run. Its services start here, with no terminal or pipe of ours: a service started by a
-# test program would keep that program's output open, and CTest would wait for it until the
-# wineserver goes. Windows programs get QT_* variables through wine-run.sh.
+# wine_start FOLDER: a Wine of our own in FOLDER (scripts/lib/wine.sh), for one whole run, whose
+# Windows programs get QT_* variables through wine-run.sh: the offscreen platform, which draws
+# with the Chinese fonts found in this folder. wine_prefix_stop ends it.
 wine_start() {
-    export WINEPREFIX=$1 WINEDEBUG=-all
-    # No Mono and no Gecko: nothing here uses .NET or HTML, and there is nothing to download.
-    export WINEDLLOVERRIDES='mscoree=;mshtml='
-    mkdir -p "$WINEPREFIX"
-    wineserver -p </dev/null >"$WINEPREFIX.log" 2>&1
-    wineboot -i </dev/null >>"$WINEPREFIX.log" 2>&1 || { cat "$WINEPREFIX.log" >&2; return 1; }
-    # the offscreen platform, which draws with the Chinese fonts found in this folder
+    wine_prefix_start "$1" || return 1
     export QT_QPA_PLATFORM=offscreen QT_QPA_FONTDIR='Z:\usr\share\fonts\opentype\noto'
-}
-
-# wine_stop: ends the Wine of wine_start, its wineserver and every program it runs, and waits.
-wine_stop() {
-    [ -n "${WINEPREFIX:-}" ] || return 0
-    wineserver -k 2>/dev/null
-    wineserver -w 2>/dev/null
-    return 0
 }

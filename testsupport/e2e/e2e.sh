@@ -1,22 +1,33 @@
 # What the runs of the real program share: private namespaces in which its built-in
-# 127.0.0.1:3306 is ours alone, a virtual display, a private MariaDB server, the accessibility
-# bus, the user's pointer and keyboard through xdotool, and a clean-up that stops all of it.
+# 127.0.0.1:3306 is ours alone, a virtual display that only this user's clients reach, a private
+# MariaDB server, the accessibility bus, the user's pointer and keyboard through xdotool, and a
+# clean-up that stops all of it. Needs what scripts/setup installs, and root or user namespaces
+# (without them it runs on the host while 127.0.0.1:3306 is free).
 #
 # A harness sources this file and then, in this order:
 #   e2e_enter_namespaces "$@"     runs the harness again inside the namespaces
 #   e2e_begin NAME SOURCE OUTPUT  scratch folder, clean-up on exit; failure screenshots are
 #                                 OUTPUT/NAME-failure.png
 # and starts what it needs: e2e_start_display [TEXT...], e2e_start_window_manager,
-# e2e_start_server, e2e_start_accessibility, e2e_start_program COMMAND. Whatever way the harness
-# ends, the clean-up stops all that was started and the harness keeps its exit status.
+# e2e_start_server, e2e_start_accessibility, e2e_start_busy_loops COUNT, e2e_start_wine
+# [NAME [DESKTOP]], e2e_start_program COMMAND. Whatever way the harness ends, the clean-up stops
+# all that was started and the harness keeps its exit status.
 #
 # Waits are for conditions, with a deadline: a loaded machine makes everything slow.
+#
+# Needs unshare (root, or user namespaces), Xvfb, xdotool, ImageMagick, python3-xlib, MariaDB's
+# server (scripts/lib/mariadb.sh), for the accessibility bus dbus-daemon and at-spi2-core, for
+# Windows programs Wine (scripts/lib/wine.sh): what scripts/setup and scripts/lib/windows.sh
+# install.
 
 E2E_LIBRARY_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$E2E_LIBRARY_DIR/../../scripts/lib/mariadb.sh"
+source "$E2E_LIBRARY_DIR/../../scripts/lib/display.sh"
+source "$E2E_LIBRARY_DIR/../../scripts/lib/wine.sh"
 
 E2E_NAME= E2E_SOURCE= E2E_OUTPUT= E2E_SCRATCH=
-E2E_XVFB_PID= E2E_WM_PID= E2E_BUS_PID= E2E_A11Y_PID= E2E_WINE= PROGRAM_PID= SOCKET=
+E2E_XVFB_PID= E2E_WM_PID= E2E_BUS_PID= E2E_A11Y_PID= PROGRAM_PID= SOCKET=
+E2E_BUSY_PIDS=()
 MAIN_WINDOW_TITLE='Brelmo-账号管理系统1.0版本'
 MESSAGE_TITLE='温馨提示！'
 
@@ -79,18 +90,19 @@ e2e_cleanup() {
     trap - EXIT
     # Wine's own end for its programs: a Windows program may not end by a signal while it shows
     # a modal window.
-    if [ -n "$E2E_WINE" ]; then
-        wineserver -k 2>/dev/null
-        wineserver -w 2>/dev/null
-        E2E_WINE=
-    fi
+    wine_prefix_stop
     e2e_stop "$PROGRAM_PID"
     PROGRAM_PID=
+    local pid
+    for pid in "${E2E_BUSY_PIDS[@]}"; do
+        e2e_stop "$pid"
+    done
+    E2E_BUSY_PIDS=()
     mariadb_stop
     e2e_stop "$E2E_A11Y_PID"
     e2e_stop "$E2E_BUS_PID"
     e2e_stop "$E2E_WM_PID"
-    e2e_stop "$E2E_XVFB_PID"
+    private_display_stop
     E2E_A11Y_PID= E2E_BUS_PID= E2E_WM_PID= E2E_XVFB_PID=
     [ -z "$E2E_SCRATCH" ] || rm -rf "$E2E_SCRATCH"
     exit "$status"
@@ -121,16 +133,13 @@ wait_until() {
     done
 }
 
-# e2e_start_display [TEXT...]: a virtual display of our own; every character of the texts gets a
-# key of its own before the program starts (see prepare_keyboard.py), and keys do not repeat.
+# e2e_start_display [TEXT...]: a virtual display of our own, which only this user's clients
+# reach (scripts/lib/display.sh); every character of the texts gets a key of its own before the
+# program starts (see prepare_keyboard.py), and keys do not repeat.
 e2e_start_display() {
     # -noreset: the keyboard set up here must outlast the moment no client is connected.
-    Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp \
-        3>"$E2E_SCRATCH/display" >/dev/null 2>&1 &
-    E2E_XVFB_PID=$!
-    # Xvfb picks a free display number and writes it once it accepts clients.
-    wait_until 10 '[ -s "$E2E_SCRATCH/display" ]' || fail "Xvfb did not start"
-    export DISPLAY=":$(cat "$E2E_SCRATCH/display")"
+    private_display_start -noreset -screen 0 1280x800x24 || fail "Xvfb did not start"
+    E2E_XVFB_PID=$PRIVATE_DISPLAY_PID
     /usr/bin/python3 "$E2E_LIBRARY_DIR/prepare_keyboard.py" "$@" || fail "cannot bind the keys"
 }
 
@@ -143,17 +152,43 @@ e2e_start_window_manager() {
         fail "the window manager did not start"
 }
 
-# e2e_start_wine: a Wine of our own for Windows builds of the program, its prefix in the scratch
-# folder and one wineserver for the whole run. Its services start here, with no output of ours
-# held open.
+# e2e_start_wine [NAME [DESKTOP]]: a Wine of our own for Windows programs, its prefix NAME (wine)
+# in the scratch folder, in place of the one started before (scripts/lib/wine.sh); DESKTOP as
+# there.
 e2e_start_wine() {
-    export WINEPREFIX=$E2E_SCRATCH/wine WINEDEBUG=-all
-    # No Mono and no Gecko: the program uses neither, and there is nothing to download them from.
-    export WINEDLLOVERRIDES='mscoree=;mshtml='
-    mkdir -p "$WINEPREFIX"
-    wineserver -p </dev/null >"$E2E_SCRATCH/wine.log" 2>&1 || fail "the wineserver did not start"
-    E2E_WINE=1
-    wineboot -i </dev/null >>"$E2E_SCRATCH/wine.log" 2>&1 || fail "Wine did not set up its prefix"
+    local name=${1:-wine}
+    wine_prefix_start "$E2E_SCRATCH/$name" "${2:-}" || fail "Wine did not set up its prefix $name"
+}
+
+# The windows of Windows programs on Wine's desktop (e2e_start_wine NAME DESKTOP) are X windows
+# inside the desktop's, where xdotool's own geometry is wrong; these helpers place them by the X
+# server's absolute coordinates.
+# geometry WINDOW: sets X, Y, WIDTH and HEIGHT to the window's place on the screen and its size.
+geometry() {
+    local info
+    info=$(xwininfo -id "$1") || return 1
+    X=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+    Y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+    WIDTH=$(sed -n 's/^ *Width: *//p' <<<"$info")
+    HEIGHT=$(sed -n 's/^ *Height: *//p' <<<"$info")
+}
+# A window's X window holds its frame: client_place WINDOW CLIENT_WIDTH CLIENT_HEIGHT prints
+# where its client area begins on the screen, for a frame as wide at the bottom as at the sides.
+client_place() {
+    local X Y WIDTH HEIGHT border
+    geometry "$1"
+    border=$(((WIDTH - $2) / 2))
+    echo "$((X + border)) $((Y + HEIGHT - $3 - border))"
+}
+# click_client PLACE X Y [BUTTON]: a button at a place of a client area that begins at PLACE.
+click_client() {
+    local left top
+    read -r left top <<<"$1"
+    click_at $((left + $2)) $((top + $3)) "${4:-1}"
+}
+type_into_client() {
+    click_client "$1" "$2" "$3"
+    type_text "$4"
 }
 
 # e2e_start_server: a provisioned server on 127.0.0.1:3306; SOCKET is its socket.
@@ -232,6 +267,16 @@ screen() {
     /usr/bin/python3 "$E2E_LIBRARY_DIR/read_screen.py" "$@"
 }
 
+# e2e_start_busy_loops COUNT: COUNT processes that each keep a processor busy (sha256sum of an
+# endless stream), at the harness's own priority, until the clean-up.
+e2e_start_busy_loops() {
+    local i
+    for ((i = 0; i < $1; i++)); do
+        sha256sum /dev/zero >/dev/null &
+        E2E_BUSY_PIDS+=($!)
+    done
+}
+
 # e2e_start_program COMMAND [ARGUMENT...]
 e2e_start_program() {
     "$@" &
@@ -267,17 +312,12 @@ expect_exit_0() {
     [ "$status" -eq 0 ] || fail "the program exited with $status"
 }
 
-# close_program WINDOW: asks the window to close, as its close box does, until the program has
-# ended, and checks its exit code. On a loaded machine a close sent just as a window appears
-# now and then never reaches the program, so the close is asked for again.
+# close_program WINDOW: asks the window to close, once, as its close box does; the program must
+# end within 10 s with exit code 0. close_window.py returns only once the X server has delivered
+# the request, so a program that stays has not acted on it.
 close_program() {
-    local attempt
-    for attempt in 1 2 3; do
-        program_running || break
-        /usr/bin/python3 "$E2E_LIBRARY_DIR/close_window.py" "$1" 2>/dev/null
-        wait_until 5 '! program_running' && break
-    done
-    expect_exit_0 1
+    /usr/bin/python3 "$E2E_LIBRARY_DIR/close_window.py" "$1" || fail "the close was not sent"
+    expect_exit_0 10
 }
 
 # wait_for_window TITLE: waits for a window with the title and prints its id.

@@ -24,7 +24,7 @@ double Covered(const QImage& image) {
 
 TEST(ProgramIcon, EverySizeIsDrawnFromTheOnePicture) {
     const QIcon icon = ProgramIcon();
-    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+    for (const int size : {ACCOUNTS_ICON_SIZES}) {
         SCOPED_TRACE(size);
         EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size)));
         const QImage drawn = icon.pixmap(size).toImage();
