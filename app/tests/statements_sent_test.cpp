@@ -77,10 +77,15 @@ class StatementsSentTest : public testsupport::SignedInTest,
     void Click(const char* button) { QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton); }
     void Restart() { ReopenMainWindow(); }
     void Refresh() { ApplyCompanyFilter(ListControls()); }
-    // Records of another user, added as the administrator.
+    // Records of another user, up to 100,000, added as the administrator.
     void AddStrangersRecords(int count) {
-        ADMIN_RUN(admin_, "insert into ceshi1.r_info(r_user) select 'x' from ceshi1.seq_1_to_" +
-                              std::to_string(count));
+        const std::string digit =
+            "(select 0 d union all select 1 union all select 2 union all select 3 union all "
+            "select 4 union all select 5 union all select 6 union all select 7 union all "
+            "select 8 union all select 9)";
+        ADMIN_RUN(admin_, "insert into ceshi1.r_info(r_user) select 'x' from " + digit + " a, " +
+                              digit + " b, " + digit + " c, " + digit + " d, " + digit +
+                              " e limit " + std::to_string(count));
     }
     // The program's account loses a privilege, until the end of the test.
     void Refuse(const std::string& privilege) {

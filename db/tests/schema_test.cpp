@@ -42,6 +42,19 @@ std::vector<std::string> IndexesOf(AdminSession& admin, const std::string& datab
         database + "' and table_name='r_info' order by index_name,seq_in_index");
 }
 
+// The id the next row of a table of ceshi1 gets, from the table's definition (MySQL's catalogue
+// may give a figure it keeps for a day).
+std::string NextIdOf(AdminSession& admin, const std::string& table) {
+    const std::vector<std::string> row = admin.Row("show create table ceshi1." + table);
+    const std::string shape = row.size() > 1 ? row[1] : std::string();
+    const std::size_t at = shape.find("AUTO_INCREMENT=");
+    if (at == std::string::npos) {
+        return "1";
+    }
+    const std::size_t from = at + std::string("AUTO_INCREMENT=").size();
+    return shape.substr(from, shape.find_first_not_of("0123456789", from) - from);
+}
+
 // Every byte of every row of ceshi1.r_info, and the id the next row gets.
 std::string RecordsOf(AdminSession& admin) {
     return admin.Scalar(
@@ -49,10 +62,7 @@ std::string RecordsOf(AdminSession& admin) {
                "ifnull(hex(r_type1),'N'),ifnull(hex(r_name),'N'),ifnull(hex(r_pass),'N'),"
                "ifnull(hex(r_trat),'N'),ifnull(r_date,'N'),ifnull(hex(r_remar),'N')) order by "
                "r_id separator '/') from ceshi1.r_info") +
-           " next " +
-           admin.Scalar(
-               "select auto_increment from information_schema.tables where "
-               "table_schema='ceshi1' and table_name='r_info'");
+           " next " + NextIdOf(admin, "r_info");
 }
 
 class SchemaTest : public ::testing::Test {
@@ -180,9 +190,15 @@ std::vector<std::string> GrantsOf(AdminSession& admin) {
 // Every definition the file makes: the tables, their indexes, the routine (with the times it
 // was made and changed) and the account's grants.
 std::vector<std::string> DefinitionsOf(AdminSession& admin) {
-    std::vector<std::string> definitions;
-    for (const char* table : {"r_info", "u_name", "login_record"}) {
-        definitions.push_back(admin.Column(std::string("show create table ceshi1.") + table).at(0));
+    std::vector<std::string> definitions = admin.Column(
+        "select concat_ws('|',table_name,engine,table_collation,row_format) from "
+        "information_schema.tables where table_schema='ceshi1' order by table_name");
+    for (const std::string& line :
+         admin.Column("select concat_ws('|',table_name,column_name,column_type,is_nullable,"
+                      "ifnull(column_default,'-'),ifnull(collation_name,'-'),extra) from "
+                      "information_schema.columns where table_schema='ceshi1' order by table_name,"
+                      "ordinal_position")) {
+        definitions.push_back(line);
     }
     for (const std::string& line :
          admin.Column("select concat_ws('|',table_name,index_name,seq_in_index,column_name,"
@@ -258,19 +274,20 @@ TEST_F(SchemaTest, AnEarlierInstallationLosesDropAndKeepsEveryRecord) {
                   "delete from ceshi1.r_info where r_id=9;"
                   "insert into ceshi1.login_record(l_user,l_date) values('admin',now()),"
                   "('admin','2001-02-03 04:05:06')");
-    const std::string logins =
-        "select concat(group_concat(concat_ws('|',l_id,l_user,l_date) "
-        "order by l_id separator '/'),' next ',(select auto_increment from "
-        "information_schema.tables where table_schema='ceshi1' and "
-        "table_name='login_record')) from ceshi1.login_record";
+    const auto logins = [this] {
+        return admin_.Scalar(
+                   "select group_concat(concat_ws('|',l_id,l_user,l_date) order by l_id "
+                   "separator '/') from ceshi1.login_record") +
+               " next " + NextIdOf(admin_, "login_record");
+    };
     const std::string records = RecordsOf(admin_);
-    const std::string signIns = admin_.Scalar(logins);
+    const std::string signIns = logins();
     ASSERT_NE(records.find("next 10"), std::string::npos) << records;
 
     ADMIN_RUN(admin_, testsupport::ReadSchemaFile());
     EXPECT_EQ(GrantsOf(admin_), kLeastGrants);
     EXPECT_EQ(RecordsOf(admin_), records);
-    EXPECT_EQ(admin_.Scalar(logins), signIns);
+    EXPECT_EQ(logins(), signIns);
     EXPECT_FALSE(DbExecute(program_, "drop table r_info"));
     EXPECT_FALSE(DbExecute(program_, "truncate table login_record"));
     EXPECT_TRUE(DbExecute(program_, StmtRestartRecordIds()));
