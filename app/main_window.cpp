@@ -150,7 +150,8 @@ void MainWindow::RouteEvents() {
 
     connect(按钮_清空数据, &QPushButton::clicked, this,
             [this] { ClearAccountRecords(listControls_); });
-    connect(按钮_清空数据1, &QPushButton::clicked, this, [] { ClearSignInRecords(); });
+    connect(按钮_清空数据1, &QPushButton::clicked, this,
+            [this] { ClearSignInRecords(listControls_); });
 }
 
 void MainWindow::Start() {

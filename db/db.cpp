@@ -43,14 +43,18 @@ const char* OrAbsent(const std::string& text) { return text.empty() ? nullptr : 
 // How long the client waits for any answer of the server before it gives the connection up.
 constexpr unsigned int kTransferSeconds = 30;
 
-// Run by the library on every connect, the re-opened connections included. The server gives up
-// a statement well before the client gives up waiting for it, and says so while the connection
-// still stands: a row or metadata lock held elsewhere for more than 10 s, or 20 s in all
-// (max_statement_time, MariaDB's own; other servers read it as a comment). Strict mode, whatever
-// the server's own sql_mode: a value too long for its column is refused instead of cut.
+// Run by the library on every connect, the re-opened connections included; a server that refuses
+// them gets no connection at all (the library fails the connect, and the re-open with it). The
+// server gives up a statement well before the client gives up waiting for it, and says so while
+// the connection still stands: a row or metadata lock held elsewhere for more than 10 s, or 20 s
+// in all (max_statement_time, MariaDB's own; other servers read it as a comment). Strict mode,
+// whatever the server's own sql_mode: a value too long for its column is refused instead of cut.
+// Autocommit, whatever the server's default: a statement outside DbExecuteWrite's transactions
+// (the sign-in row) is committed when it is answered, and a read sees what others committed.
 const char* const kSessionSettings =
     "SET SESSION sql_mode = TRIM(BOTH ',' FROM CONCAT(@@session.sql_mode, ',STRICT_ALL_TABLES')),"
-    " innodb_lock_wait_timeout = 10, lock_wait_timeout = 10 /*M!, max_statement_time = 20 */";
+    " autocommit = 1, innodb_lock_wait_timeout = 10, lock_wait_timeout = 10"
+    " /*M!, max_statement_time = 20 */";
 
 void SetReconnect(MYSQL* mysql, bool on) {
     const my_bool reconnect = on ? 1 : 0;
@@ -167,7 +171,12 @@ bool DbExecute(DbHandle connection, const std::string& statement) {
     return ran;
 }
 
-bool DbExecuteWrite(DbHandle connection, const std::string& statement) {
+namespace {
+
+// What DbExecuteWrite and DbExecuteWriteInBatches share: `write` runs the write's statements
+// inside a transaction and gives the rows they changed, or nothing when one of them failed.
+bool ExecuteInTransaction(DbHandle connection,
+                          const std::function<std::optional<std::int64_t>(MYSQL*)>& write) {
     MYSQL* mysql = OpenClient(connection);
     if (mysql == nullptr) {
         return false;
@@ -178,19 +187,66 @@ bool DbExecuteWrite(DbHandle connection, const std::string& statement) {
         return false;
     }
     SetReconnect(mysql, false);
-    const bool wrote = DbExecute(connection, statement);
-    const std::int64_t count = wrote ? static_cast<std::int64_t>(mysql_affected_rows(mysql)) : -1;
-    // A write without an answer (the connection lost, the wait given up) is not committed: the
-    // server rolls back what a client that has gone left open. One the server refused is rolled
-    // back here.
-    const bool done = wrote && DbExecute(connection, "COMMIT");
-    if (!wrote) {
+    const std::optional<std::int64_t> count = write(mysql);
+    // A write or a commit without an answer (the connection lost, the wait given up) is not
+    // committed by this connection again: the server rolls back what a client that has gone left
+    // open. One the server refused, the write or the commit, would stay open and be committed by
+    // the next START TRANSACTION: it is rolled back here, on the same connection or not at all.
+    const bool done = count && DbExecute(connection, "COMMIT");
+    if (!done) {
         DbExecute(connection, "ROLLBACK");
     }
     SetReconnect(mysql, true);
     connection->lastFailed = !done;
-    connection->writeCount = done ? count : -1;
+    connection->writeCount = done ? *count : -1;
     return done;
+}
+
+}  // namespace
+
+bool DbExecuteWrite(DbHandle connection, const std::string& statement) {
+    return ExecuteInTransaction(connection, [&](MYSQL* mysql) -> std::optional<std::int64_t> {
+        if (!DbExecute(connection, statement)) {
+            return std::nullopt;
+        }
+        return static_cast<std::int64_t>(mysql_affected_rows(mysql));
+    });
+}
+
+bool DbDeleteAllInBatches(DbHandle connection,
+                          const std::function<std::string(const std::string& fromId)>& deleteFrom,
+                          const std::function<std::string(const std::string& fromId)>& firstIdFrom,
+                          std::int64_t batch) {
+    if (batch <= 0) {
+        return false;
+    }
+    return ExecuteInTransaction(connection, [&](MYSQL* mysql) -> std::optional<std::int64_t> {
+        std::int64_t total = 0;
+        std::string from;
+        for (;;) {
+            if (!DbExecute(connection, deleteFrom(from))) {
+                return std::nullopt;
+            }
+            const auto deleted = static_cast<std::int64_t>(mysql_affected_rows(mysql));
+            total += deleted;
+            if (deleted < batch) {
+                return total;
+            }
+            // The next batch starts at the lowest id left, rather than passing again over every
+            // row this transaction has deleted so far, page by page.
+            if (!DbExecute(connection, firstIdFrom(from))) {
+                return std::nullopt;
+            }
+            DbResultHandle result = DbStoreResult(connection);
+            DbFirstRow(result);
+            std::string low;
+            DbReadText(result, "low", low);
+            DbFreeResult(result);
+            if (!low.empty()) {
+                from = low;
+            }
+        }
+    });
 }
 
 DbResultHandle DbStoreResult(DbHandle connection) {

@@ -24,9 +24,10 @@ extern DbResultHandle RecordSet;
 // Connects over TCP to host:port. Empty texts and port 0 mean the library's defaults. The
 // conversation is GBK from the handshake on, the library reconnects a dropped connection by
 // itself, a server that never answers is given up after 5 s at connect and 30 s per read or
-// write. Every connection, also one the library re-opens, runs in strict mode, and the server
-// gives up lock waits after 10 s and any statement after 20 s, before the client gives up on its
-// answer. Returns 0 on failure.
+// write. Every connection, also one the library re-opens, runs in strict mode and autocommit,
+// and the server gives up lock waits after 10 s and any statement after 20 s, before the client
+// gives up on its answer; a server that refuses these settings gives no connection. Returns 0 on
+// failure.
 DbHandle DbOpen(const std::string& host, const std::string& user, const std::string& password,
                 const std::string& database, std::int32_t port);
 // Closes the connection. Handle 0 and an already closed handle are ignored.
@@ -42,6 +43,17 @@ bool DbExecute(DbHandle connection, const std::string& statement);
 // write's count. After a failure nothing of the write stays, unless the commit itself was sent
 // and its answer lost (DbAffectedRows -1 all the same).
 bool DbExecuteWrite(DbHandle connection, const std::string& statement);
+// Deletes every row of a table as one write, as DbExecuteWrite runs one, in statements of at most
+// `batch` rows each, so that no statement comes near the server's or the client's time limit
+// however many rows there are. `deleteFrom(id)` is the DELETE of the first `batch` rows in id
+// order from `id` on (from the first row when `id` is empty); `firstIdFrom(id)` the query of the
+// lowest id left from `id` on, as its column `low`. The deletion ends with the first statement
+// that deletes fewer than `batch` rows: it has reached the end of the table. DbAffectedRows
+// then gives the rows deleted in all.
+bool DbDeleteAllInBatches(DbHandle connection,
+                          const std::function<std::string(const std::string& fromId)>& deleteFrom,
+                          const std::function<std::string(const std::string& fromId)>& firstIdFrom,
+                          std::int64_t batch);
 // The whole result of the last statement, or 0 when it produced none.
 DbResultHandle DbStoreResult(DbHandle connection);
 // Frees a result set; RecordSet goes back to 0 when it held this one.

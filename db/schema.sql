@@ -1,6 +1,7 @@
 -- The account database: tables, and the program's own least-privilege account.
 -- Load it as a database administrator, e.g.  mariadb -uroot < db/schema.sql
--- Safe to run again: it only adds what is missing and never drops or rewrites a row.
+-- Safe to run again: it only adds what is missing, takes back what the program no longer needs,
+-- and never drops or rewrites a row.
 
 CREATE DATABASE IF NOT EXISTS ceshi1 DEFAULT CHARACTER SET gbk COLLATE gbk_bin;
 USE ceshi1;
@@ -89,12 +90,31 @@ CREATE TABLE IF NOT EXISTS login_record (
     PRIMARY KEY (l_id)
 ) ENGINE=InnoDB DEFAULT CHARACTER SET gbk COLLATE gbk_bin;
 
--- The program signs in over TCP to 127.0.0.1 as kobrit. It reads u_name but never writes it;
--- emptying r_info and login_record (TRUNCATE) needs DROP on those two tables.
+-- The program signs in over TCP to 127.0.0.1 as kobrit, with the least it needs: it reads u_name
+-- but never writes it, works the records, adds sign-ins and empties both tables by DELETE. The
+-- account's name and password are in the program, so any local user can act as it: it can drop,
+-- alter or truncate nothing.
 CREATE USER IF NOT EXISTS 'kobrit'@'127.0.0.1' IDENTIFIED BY 'kobrit';
 GRANT SELECT ON ceshi1.u_name TO 'kobrit'@'127.0.0.1';
-GRANT SELECT, INSERT, UPDATE, DELETE, DROP ON ceshi1.r_info TO 'kobrit'@'127.0.0.1';
-GRANT INSERT, DROP ON ceshi1.login_record TO 'kobrit'@'127.0.0.1';
+GRANT SELECT, INSERT, UPDATE, DELETE ON ceshi1.r_info TO 'kobrit'@'127.0.0.1';
+GRANT INSERT, DELETE ON ceshi1.login_record TO 'kobrit'@'127.0.0.1';
+
+-- Earlier versions of this file granted DROP on both tables, for TRUNCATE. It is taken back
+-- where it was granted: a REVOKE of a privilege the account does not hold fails, on MySQL as on
+-- MariaDB, so the server's catalogue is asked first.
+SET @step = IF((SELECT COUNT(*) FROM information_schema.table_privileges
+                WHERE grantee = '''kobrit''@''127.0.0.1''' AND table_schema = 'ceshi1'
+                AND table_name = 'r_info' AND privilege_type = 'DROP') > 0,
+    'REVOKE DROP ON ceshi1.r_info FROM ''kobrit''@''127.0.0.1''', 'DO 0');
+PREPARE step FROM @step;
+EXECUTE step;
+SET @step = IF((SELECT COUNT(*) FROM information_schema.table_privileges
+                WHERE grantee = '''kobrit''@''127.0.0.1''' AND table_schema = 'ceshi1'
+                AND table_name = 'login_record' AND privilege_type = 'DROP') > 0,
+    'REVOKE DROP ON ceshi1.login_record FROM ''kobrit''@''127.0.0.1''', 'DO 0');
+PREPARE step FROM @step;
+EXECUTE step;
+DEALLOCATE PREPARE step;
 
 -- The built-in administrator. u_pass is the digest of the program's built-in password
 -- (accounts-digest prints the digest of any password). Added only while no admin row exists,
@@ -102,3 +122,17 @@ GRANT INSERT, DROP ON ceshi1.login_record TO 'kobrit'@'127.0.0.1';
 INSERT INTO u_name (u_user, u_pass, u_sdic)
 SELECT 'admin', '819d6033b3a642cf9226271456e268fe', 0 FROM DUAL
 WHERE NOT EXISTS (SELECT 1 FROM u_name WHERE u_user = 'admin');
+
+-- Emptying the record table deletes its rows in a transaction, which an emptying the program
+-- reported as failed can never complete later; new records get ids from 1 again only once that
+-- deletion was committed, by this procedure. It runs with the privileges of whoever loads this
+-- file (SQL SECURITY DEFINER), so the program's account needs neither ALTER nor DROP to change
+-- the table's counter. Called late or twice it gives no new record an id that a record in the
+-- table holds: InnoDB never sets the counter below the highest r_id there plus one. Created only
+-- where it is missing, so that running this
+-- file again leaves it and its grant as they are; CREATE PROCEDURE IF NOT EXISTS needs MariaDB
+-- 10.1.3 or MySQL 8.0.29. It comes last: on an older MySQL the file stops here with everything
+-- else in place, and the program works but for numbering new records from 1 after an emptying.
+CREATE PROCEDURE IF NOT EXISTS restart_record_ids() SQL SECURITY DEFINER
+    ALTER TABLE r_info AUTO_INCREMENT = 1;
+GRANT EXECUTE ON PROCEDURE ceshi1.restart_record_ids TO 'kobrit'@'127.0.0.1';

@@ -176,6 +176,26 @@ std::string StmtDeleteRecord(const std::string& recordId) {
     return StatementText("DELETE FROM r_info WHERE r_id=").RecordId(recordId).Text();
 }
 
-std::string StmtTruncateRecords() { return "truncate table r_info"; }
+std::string StmtTruncateRecords(const std::string& fromId) {
+    const std::string limit = " ORDER BY r_id LIMIT " + std::to_string(kEmptyingBatchRows);
+    if (fromId.empty()) {
+        return "DELETE FROM r_info" + limit;
+    }
+    return StatementText("DELETE FROM r_info WHERE r_id>=")
+        .RecordId(fromId)
+        .Piece(limit.c_str())
+        .Text();
+}
 
-std::string StmtTruncateLogins() { return "truncate table login_record"; }
+std::string StmtFirstRecordId(const std::string& fromId) {
+    if (fromId.empty()) {
+        return "SELECT MIN(r_id) AS low FROM r_info";
+    }
+    return StatementText("SELECT MIN(r_id) AS low FROM r_info WHERE r_id>=")
+        .RecordId(fromId)
+        .Text();
+}
+
+std::string StmtTruncateLogins() { return "DELETE FROM login_record"; }
+
+std::string StmtRestartRecordIds() { return "CALL restart_record_ids()"; }

@@ -31,14 +31,21 @@ struct RecordTexts {
     std::string remark;
 };
 
-// False when a text holds a character the database's GBK cannot store; nothing is written then,
-// rather than a '?' in its place.
+// The text of an enciphered field: the field cipher's plain text ends at its first 0 byte, so a
+// NUL would have the field read back cut there. Every other character is kept as typed.
+bool ToEncipherableGbk(const QString& text, std::string& gbk) {
+    return !text.contains(QChar(0)) && ToGbk(text, gbk);
+}
+
+// False when a text holds a character that would not come back as it was typed: one the
+// database's GBK cannot store, or a NUL in an enciphered field. Nothing is written then, rather
+// than a '?' in its place or a text cut short.
 bool ReadRecordTexts(const EditorControls& editor, RecordTexts& texts) {
     return ToGbk(editor.组合框_科技公司->currentText(), texts.company) &&
            ToGbk(editor.组合框_服务器->currentText(), texts.server) &&
            ToGbk(editor.编辑框_账号->text(), texts.account) &&
-           ToGbk(editor.编辑框_密码->text(), texts.password) &&
-           ToGbk(MultiLineText(editor.编辑框_注册信息), texts.regInfo) &&
+           ToEncipherableGbk(editor.编辑框_密码->text(), texts.password) &&
+           ToEncipherableGbk(MultiLineText(editor.编辑框_注册信息), texts.regInfo) &&
            ToGbk(MultiLineText(editor.编辑框_备注), texts.remark);
 }
 

@@ -37,16 +37,24 @@ void DeleteSelectedRecord(const AccountListControls& controls) {
 }
 
 void ClearAccountRecords(const AccountListControls& controls) {
-    if (!DbExecute(DbConnection, StmtTruncateRecords())) {
+    if (!DbDeleteAllInBatches(DbConnection, StmtTruncateRecords, StmtFirstRecordId,
+                              kEmptyingBatchRows)) {
         ShowMessage(QStringLiteral("清空账号管理信息失败！"));
+        ApplyCompanyFilter(controls);
         return;
     }
+    // The records are gone for sure: only now may new ones get ids from 1 again. Whether that
+    // works or not, the table is empty, and new records then go on from the last id.
+    DbExecute(DbConnection, StmtRestartRecordIds());
     controls.超级列表框_信息管理->setRowCount(0);
     ShowMessage(QStringLiteral("清空账号管理信息成功！"));
 }
 
-void ClearSignInRecords() {
-    ShowMessage(DbExecute(DbConnection, StmtTruncateLogins())
-                    ? QStringLiteral("清空登录信息成功！")
-                    : QStringLiteral("清空登录信息失败！"));
+void ClearSignInRecords(const AccountListControls& controls) {
+    if (!DbExecuteWrite(DbConnection, StmtTruncateLogins())) {
+        ShowMessage(QStringLiteral("清空登录信息失败！"));
+        ApplyCompanyFilter(controls);
+        return;
+    }
+    ShowMessage(QStringLiteral("清空登录信息成功！"));
 }

@@ -16,8 +16,11 @@ void ShowListMenu(QMenu* menu, const QPoint& pointer);
 // worked, refreshes the list. Without a selected row it does nothing.
 void DeleteSelectedRecord(const AccountListControls& controls);
 
-// Empty r_info or login_record and say whether it worked. Once r_info is empty the list is too:
-// its rows' ids are given to new records from 1 again, and a row left listed would delete or
-// overwrite one of those. The combos stay as they are.
+// Empty r_info or login_record and say whether it worked; what they say stays true whatever
+// the server does afterwards: a failed emptying has removed nothing and never will. Once r_info
+// is empty the list is too: new records get ids from 1 again, and a row left listed would delete
+// or overwrite one of those. After a failure the list is refreshed as after a deletion, by the
+// company combo box (with none selected it stays as it is: nothing was removed). The combos
+// stay as they are. Sign-ins keep numbering on: their ids are never shown.
 void ClearAccountRecords(const AccountListControls& controls);
-void ClearSignInRecords();
+void ClearSignInRecords(const AccountListControls& controls);

@@ -108,6 +108,13 @@ void HoldingRelay::DeliverHeld() {
     (void)!write(wake_[1], "x", 1);
 }
 
+void HoldingRelay::RewriteFrom(const std::string& from, const std::string& to) {
+    ASSERT_EQ(from.size(), to.size()) << "a rewrite must keep the packet's length";
+    std::lock_guard<std::mutex> lock(mutex_);
+    rewriteFrom_ = from;
+    rewriteTo_ = to;
+}
+
 void HoldingRelay::Run() {
     std::vector<Link> links;
     char buffer[65536];
@@ -157,8 +164,17 @@ void HoldingRelay::Run() {
                     link.holding = true;
                     link.held.assign(buffer, static_cast<std::size_t>(got));
                     marker_.clear();
-                } else if (!SendAll(link.server, buffer, static_cast<std::size_t>(got))) {
-                    CloseLink(link);
+                } else {
+                    std::string bytes(buffer, static_cast<std::size_t>(got));
+                    for (std::size_t at = 0;
+                         !rewriteFrom_.empty() &&
+                         (at = bytes.find(rewriteFrom_, at)) != std::string::npos;
+                         at += rewriteTo_.size()) {
+                        bytes.replace(at, rewriteFrom_.size(), rewriteTo_);
+                    }
+                    if (!SendAll(link.server, bytes.data(), bytes.size())) {
+                        CloseLink(link);
+                    }
                 }
             }
             if (link.server >= 0 && (server.revents & (POLLIN | POLLHUP | POLLERR))) {

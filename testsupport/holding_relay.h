@@ -27,6 +27,10 @@ class HoldingRelay {
     bool HeldAndProgramGone();
     // Passes what was held on to the server and then closes that connection to the server.
     void DeliverHeld();
+    // From now on, every piece of what the program sends that holds `from` reaches the server
+    // with `to` in its place: a statement changed on the way, its packet's length kept, so `to`
+    // must be as long as `from`. An empty `from` stops it.
+    void RewriteFrom(const std::string& from, const std::string& to);
 
   private:
     void Run();
@@ -39,6 +43,8 @@ class HoldingRelay {
 
     std::mutex mutex_;  // guards what the test and the relay's thread share below
     std::string marker_;
+    std::string rewriteFrom_;
+    std::string rewriteTo_;
     bool heldAndGone_ = false;
     bool deliver_ = false;
 

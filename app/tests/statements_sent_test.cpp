@@ -23,7 +23,8 @@ const char* const kSetNames = "set names gbk";
 // the program's 30 s wait for an answer.
 const char* const kSessionSettings =
     "SET SESSION sql_mode = TRIM(BOTH ',' FROM CONCAT(@@session.sql_mode, ',STRICT_ALL_TABLES')),"
-    " innodb_lock_wait_timeout = 10, lock_wait_timeout = 10 /*M!, max_statement_time = 20 */";
+    " autocommit = 1, innodb_lock_wait_timeout = 10, lock_wait_timeout = 10"
+    " /*M!, max_statement_time = 20 */";
 const char* const kListAll =
     "select r_type,r_type1,r_name,r_pass,r_trat,r_date,r_remar,r_id from r_info where "
     "r_user='admin' limit 0,100";
@@ -76,8 +77,30 @@ class StatementsSentTest : public testsupport::SignedInTest,
     void Click(const char* button) { QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton); }
     void Restart() { ReopenMainWindow(); }
     void Refresh() { ApplyCompanyFilter(ListControls()); }
+    // Records of another user, up to 100,000, added as the administrator.
+    void AddStrangersRecords(int count) {
+        const std::string digit =
+            "(select 0 d union all select 1 union all select 2 union all select 3 union all "
+            "select 4 union all select 5 union all select 6 union all select 7 union all "
+            "select 8 union all select 9)";
+        ADMIN_RUN(admin_, "insert into ceshi1.r_info(r_user) select 'x' from " + digit + " a, " +
+                              digit + " b, " + digit + " c, " + digit + " d, " + digit +
+                              " e limit " + std::to_string(count));
+    }
+    // The program's account loses a privilege, until the end of the test.
+    void Refuse(const std::string& privilege) {
+        refused_ = true;
+        ADMIN_RUN(admin_, "revoke " + privilege + " from 'kobrit'@'127.0.0.1'");
+    }
+    void TearDown() override {
+        SignedInTest::TearDown();
+        if (refused_) {
+            ADMIN_RUN(admin_, testsupport::ReadSchemaFile());  // its grants as they were
+        }
+    }
 
     std::string tencentId_;
+    bool refused_ = false;
 };
 
 TEST_P(StatementsSentTest, ExactlyTheseStatementsInThisOrder) {
@@ -164,13 +187,44 @@ INSTANTIATE_TEST_SUITE_P(
         SentCase{"EmptyingTheRecords",
                  nullptr,
                  [](StatementsSentTest& t) { t.Click("按钮_清空数据"); },
-                 {"truncate table r_info"},
+                 {"START TRANSACTION", "DELETE FROM r_info ORDER BY r_id LIMIT 10000", "COMMIT",
+                  "CALL restart_record_ids()"},
+                 {"清空账号管理信息成功！"}},
+        // 25,002 records: three batches, each from the lowest id the one before left.
+        SentCase{"EmptyingManyRecords",
+                 [](StatementsSentTest& t) { t.AddStrangersRecords(25000); },
+                 [](StatementsSentTest& t) { t.Click("按钮_清空数据"); },
+                 {"START TRANSACTION", "DELETE FROM r_info ORDER BY r_id LIMIT 10000",
+                  "SELECT MIN(r_id) AS low FROM r_info",
+                  "DELETE FROM r_info WHERE r_id>=10001 ORDER BY r_id LIMIT 10000",
+                  "SELECT MIN(r_id) AS low FROM r_info WHERE r_id>=10001",
+                  "DELETE FROM r_info WHERE r_id>=20001 ORDER BY r_id LIMIT 10000", "COMMIT",
+                  "CALL restart_record_ids()"},
                  {"清空账号管理信息成功！"}},
         SentCase{"EmptyingTheSignIns",
                  nullptr,
                  [](StatementsSentTest& t) { t.Click("按钮_清空数据1"); },
-                 {"truncate table login_record"},
+                 {"START TRANSACTION", "DELETE FROM login_record", "COMMIT"},
                  {"清空登录信息成功！"}},
+        // Refused, an emptying is rolled back and the list refreshed by the company filter; with
+        // no company picked there is nothing to refresh by.
+        SentCase{"EmptyingTheRecordsRefusedUnderACompany",
+                 [](StatementsSentTest& t) {
+                     t.PickCompany("腾讯");
+                     t.Refuse("DELETE ON ceshi1.r_info");
+                 },
+                 [](StatementsSentTest& t) { t.Click("按钮_清空数据"); },
+                 {"START TRANSACTION", "DELETE FROM r_info ORDER BY r_id LIMIT 10000", "ROLLBACK",
+                  kSetNames, kListTencent, kSetNames, kServersOfTencent},
+                 {"清空账号管理信息失败！"}},
+        SentCase{"EmptyingTheSignInsRefusedWithNoCompanySelected",
+                 [](StatementsSentTest& t) {
+                     t.ListDateRange(QDate(2015, 3, 10));
+                     t.Refuse("DELETE ON ceshi1.login_record");
+                 },
+                 [](StatementsSentTest& t) { t.Click("按钮_清空数据1"); },
+                 {"START TRANSACTION", "DELETE FROM login_record", "ROLLBACK"},
+                 {"清空登录信息失败！"}},
         SentCase{"RefreshUnderACompanyAndServer",
                  [](StatementsSentTest& t) {
                      t.PickCompany("腾讯");

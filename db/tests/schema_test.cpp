@@ -1,6 +1,9 @@
 // The schema file and the program's account on the real server.
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "db/db.h"
@@ -39,6 +42,19 @@ std::vector<std::string> IndexesOf(AdminSession& admin, const std::string& datab
         database + "' and table_name='r_info' order by index_name,seq_in_index");
 }
 
+// The id the next row of a table of ceshi1 gets, from the table's definition (MySQL's catalogue
+// may give a figure it keeps for a day).
+std::string NextIdOf(AdminSession& admin, const std::string& table) {
+    const std::vector<std::string> row = admin.Row("show create table ceshi1." + table);
+    const std::string shape = row.size() > 1 ? row[1] : std::string();
+    const std::size_t at = shape.find("AUTO_INCREMENT=");
+    if (at == std::string::npos) {
+        return "1";
+    }
+    const std::size_t from = at + std::string("AUTO_INCREMENT=").size();
+    return shape.substr(from, shape.find_first_not_of("0123456789", from) - from);
+}
+
 // Every byte of every row of ceshi1.r_info, and the id the next row gets.
 std::string RecordsOf(AdminSession& admin) {
     return admin.Scalar(
@@ -46,10 +62,7 @@ std::string RecordsOf(AdminSession& admin) {
                "ifnull(hex(r_type1),'N'),ifnull(hex(r_name),'N'),ifnull(hex(r_pass),'N'),"
                "ifnull(hex(r_trat),'N'),ifnull(r_date,'N'),ifnull(hex(r_remar),'N')) order by "
                "r_id separator '/') from ceshi1.r_info") +
-           " next " +
-           admin.Scalar(
-               "select auto_increment from information_schema.tables where "
-               "table_schema='ceshi1' and table_name='r_info'");
+           " next " + NextIdOf(admin, "r_info");
 }
 
 class SchemaTest : public ::testing::Test {
@@ -72,10 +85,6 @@ TEST_F(SchemaTest, TheProgramsAccountReadsButNeverWritesTheUsers) {
              "insert into u_name(u_user,u_pass,u_sdic) values('x','0',0)",
              "update u_name set u_sdic=0",
              "delete from u_name",
-             "truncate table u_name",
-             "drop table u_name",
-             "alter table u_name add column x int",
-             "create table u_copy (x int)",
              "select * from mysql.user",
          }) {
         EXPECT_FALSE(DbExecute(program_, write)) << write;
@@ -90,14 +99,59 @@ TEST_F(SchemaTest, TheProgramsAccountWorksTheRecordsAndEmptiesBothTables) {
     DbFreeResult(DbStoreResult(program_));
     ASSERT_TRUE(DbExecute(program_, "delete from r_info"));
     ASSERT_TRUE(DbExecute(program_, "insert into login_record(l_user,l_date) values('a',now())"));
-    EXPECT_FALSE(DbExecute(program_, "delete from login_record"));
     EXPECT_FALSE(DbExecute(program_, "select * from login_record"));
+    EXPECT_FALSE(DbExecute(program_, "update login_record set l_user='b'"));
 
     ASSERT_TRUE(DbExecute(program_, "insert into r_info(r_user) values('admin')"));
-    EXPECT_TRUE(DbExecute(program_, StmtTruncateRecords()));
-    EXPECT_TRUE(DbExecute(program_, StmtTruncateLogins()));
+    EXPECT_TRUE(
+        DbDeleteAllInBatches(program_, StmtTruncateRecords, StmtFirstRecordId, kEmptyingBatchRows));
+    EXPECT_TRUE(DbExecute(program_, StmtRestartRecordIds())) << "the account cannot call it";
+    EXPECT_TRUE(DbExecuteWrite(program_, StmtTruncateLogins()));
     EXPECT_EQ(admin_.Count("select count(*) from ceshi1.r_info"), 0);
     EXPECT_EQ(admin_.Count("select count(*) from ceshi1.login_record"), 0);
+    ASSERT_TRUE(DbExecute(program_, "insert into r_info(r_user) values('admin')"));
+    EXPECT_EQ(admin_.Scalar("select r_id from ceshi1.r_info"), "1");
+}
+
+// The account's name and password are in the program: whoever runs it may do what it can. It
+// cannot remove, reshape or empty a table other than row by row, nor make routines of its own.
+TEST_F(SchemaTest, TheProgramsAccountChangesNoTableAndMakesNoRoutine) {
+    const std::pair<std::string, std::string> tables[] = {
+        {"r_info", "r_user"}, {"login_record", "l_user"}, {"u_name", "u_user"}};
+    for (const auto& [table, column] : tables) {
+        SCOPED_TRACE(table);
+        for (const std::string& statement : {
+                 "drop table " + table,
+                 "truncate table " + table,
+                 "alter table " + table + " add column x int",
+                 "alter table " + table + " auto_increment = 1",
+                 "rename table " + table + " to " + table + "_old",
+                 "create index x on " + table + " (" + column + ")",
+             }) {
+            EXPECT_FALSE(DbExecute(program_, statement)) << statement;
+        }
+    }
+    for (const char* statement : {
+             "create table r_copy (x int)",
+             "create procedure p() select 1",
+             "create function f() returns int return 1",
+             "drop procedure restart_record_ids",
+             "alter procedure restart_record_ids comment 'x'",
+             "create trigger t before insert on r_info for each row set new.r_type = 'x'",
+             "create view v as select 1",
+             "drop database ceshi1",
+         }) {
+        EXPECT_FALSE(DbExecute(program_, statement)) << statement;
+    }
+    EXPECT_EQ(admin_.Count("select count(*) from information_schema.tables where "
+                           "table_schema='ceshi1'"),
+              3);
+    EXPECT_EQ(admin_.Count("select count(*) from information_schema.routines where "
+                           "routine_schema='ceshi1'"),
+              1);
+    EXPECT_EQ(admin_.Count("select count(*) from information_schema.columns where "
+                           "table_schema='ceshi1' and column_name='x'"),
+              0);
 }
 
 TEST_F(SchemaTest, RunningTheSchemaAgainLosesNoRow) {
@@ -118,6 +172,125 @@ TEST_F(SchemaTest, RunningTheSchemaAgainLosesNoRow) {
     EXPECT_EQ(admin_.Scalar(snapshot), before);
     EXPECT_TRUE(DbExecute(program_, "insert into r_info(r_user) values('admin')"))
         << "the account keeps its password and grants";
+}
+
+// What the account may do in the account database, one line a grant. (Other tests give it
+// databases of their own.)
+std::vector<std::string> GrantsOf(AdminSession& admin) {
+    std::vector<std::string> grants = admin.Column("show grants for 'kobrit'@'127.0.0.1'");
+    grants.erase(std::remove_if(grants.begin(), grants.end(),
+                                [](const std::string& grant) {
+                                    return grant.find(" `ceshi1`.") == std::string::npos;
+                                }),
+                 grants.end());
+    std::sort(grants.begin(), grants.end());
+    return grants;
+}
+
+// Every definition the file makes: the tables, their indexes, the routine (with the times it
+// was made and changed) and the account's grants.
+std::vector<std::string> DefinitionsOf(AdminSession& admin) {
+    std::vector<std::string> definitions = admin.Column(
+        "select concat_ws('|',table_name,engine,table_collation,row_format) from "
+        "information_schema.tables where table_schema='ceshi1' order by table_name");
+    for (const std::string& line :
+         admin.Column("select concat_ws('|',table_name,column_name,column_type,is_nullable,"
+                      "ifnull(column_default,'-'),ifnull(collation_name,'-'),extra) from "
+                      "information_schema.columns where table_schema='ceshi1' order by table_name,"
+                      "ordinal_position")) {
+        definitions.push_back(line);
+    }
+    for (const std::string& line :
+         admin.Column("select concat_ws('|',table_name,index_name,seq_in_index,column_name,"
+                      "ifnull(sub_part,'-')) from information_schema.statistics where "
+                      "table_schema='ceshi1' order by table_name,index_name,seq_in_index")) {
+        definitions.push_back(line);
+    }
+    for (const std::string& line : admin.Column(
+             "select concat_ws('|',routine_name,routine_type,definer,security_type,"
+             "routine_definition,created,last_altered) from information_schema.routines where "
+             "routine_schema='ceshi1'")) {
+        definitions.push_back(line);
+    }
+    for (const std::string& grant : GrantsOf(admin)) {
+        definitions.push_back(grant);
+    }
+    return definitions;
+}
+
+const std::vector<std::string> kLeastGrants = {
+    "GRANT EXECUTE ON PROCEDURE `ceshi1`.`restart_record_ids` TO `kobrit`@`127.0.0.1`",
+    "GRANT INSERT, DELETE ON `ceshi1`.`login_record` TO `kobrit`@`127.0.0.1`",
+    "GRANT SELECT ON `ceshi1`.`u_name` TO `kobrit`@`127.0.0.1`",
+    "GRANT SELECT, INSERT, UPDATE, DELETE ON `ceshi1`.`r_info` TO `kobrit`@`127.0.0.1`",
+};
+
+// Run again, the file changes no definition at all: no table or index rebuilt, the routine
+// neither dropped nor made again, no grant added or taken.
+TEST_F(SchemaTest, RunningTheSchemaAgainChangesNoDefinition) {
+    EXPECT_EQ(GrantsOf(admin_), kLeastGrants);
+    for (const std::string& grant : admin_.Column("show grants for 'kobrit'@'127.0.0.1'")) {
+        if (grant.find(" ON *.* ") != std::string::npos) {
+            EXPECT_EQ(grant.rfind("GRANT USAGE ON *.* ", 0), 0u) << "a global privilege: " << grant;
+        }
+    }
+    const std::vector<std::string> before = DefinitionsOf(admin_);
+    ASSERT_EQ(std::count_if(before.begin(), before.end(),
+                            [](const std::string& line) {
+                                return line.rfind("restart_record_ids|PROCEDURE|", 0) == 0;
+                            }),
+              1)
+        << "no routine";
+    // The routine's times are in whole seconds: a routine made again would show a later one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    ADMIN_RUN(admin_, testsupport::ReadSchemaFile());
+    EXPECT_EQ(DefinitionsOf(admin_), before);
+}
+
+// An installation made by the earlier file: the account may drop both tables (for TRUNCATE),
+// may not delete sign-ins and has no routine to call. The file takes DROP back, gives what the
+// program needs now, and leaves every record and sign-in, and the next ids, as they were.
+TEST_F(SchemaTest, AnEarlierInstallationLosesDropAndKeepsEveryRecord) {
+    ADMIN_RUN(admin_,
+              "revoke execute on procedure ceshi1.restart_record_ids from 'kobrit'@'127.0.0.1';"
+              "drop procedure ceshi1.restart_record_ids;"
+              "revoke delete on ceshi1.login_record from 'kobrit'@'127.0.0.1';"
+              "grant select, insert, update, delete, drop on ceshi1.r_info to "
+              "'kobrit'@'127.0.0.1';"
+              "grant insert, drop on ceshi1.login_record to 'kobrit'@'127.0.0.1';");
+    ASSERT_EQ(GrantsOf(admin_),
+              (std::vector<std::string>{
+                  "GRANT INSERT, DROP ON `ceshi1`.`login_record` TO `kobrit`@`127.0.0.1`",
+                  "GRANT SELECT ON `ceshi1`.`u_name` TO `kobrit`@`127.0.0.1`",
+                  "GRANT SELECT, INSERT, UPDATE, DELETE, DROP ON `ceshi1`.`r_info` TO "
+                  "`kobrit`@`127.0.0.1`",
+              }));
+    ADMIN_RUN(admin_,
+              "insert into ceshi1.r_info(r_id,r_user,r_type,r_type1,r_name,r_pass,r_trat,r_date,"
+              "r_remar) values (5,'admin','" +
+                  testsupport::Gbk("腾讯") + "','" + testsupport::Gbk("一区") +
+                  "','a\\0b','0A1B','2C3D','2015-03-07','" + testsupport::Gbk("备注") +
+                  "'),(9,'other',NULL,NULL,NULL,'','','2000-02-29','');"
+                  "delete from ceshi1.r_info where r_id=9;"
+                  "insert into ceshi1.login_record(l_user,l_date) values('admin',now()),"
+                  "('admin','2001-02-03 04:05:06')");
+    const auto logins = [this] {
+        return admin_.Scalar(
+                   "select group_concat(concat_ws('|',l_id,l_user,l_date) order by l_id "
+                   "separator '/') from ceshi1.login_record") +
+               " next " + NextIdOf(admin_, "login_record");
+    };
+    const std::string records = RecordsOf(admin_);
+    const std::string signIns = logins();
+    ASSERT_NE(records.find("next 10"), std::string::npos) << records;
+
+    ADMIN_RUN(admin_, testsupport::ReadSchemaFile());
+    EXPECT_EQ(GrantsOf(admin_), kLeastGrants);
+    EXPECT_EQ(RecordsOf(admin_), records);
+    EXPECT_EQ(logins(), signIns);
+    EXPECT_FALSE(DbExecute(program_, "drop table r_info"));
+    EXPECT_FALSE(DbExecute(program_, "truncate table login_record"));
+    EXPECT_TRUE(DbExecute(program_, StmtRestartRecordIds()));
 }
 
 TEST_F(SchemaTest, TheRecordColumnsStoreWhatTheEarlierTableStored) {

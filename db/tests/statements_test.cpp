@@ -93,8 +93,16 @@ TEST_F(StatementsTest, EachBuilderGivesItsExactText) {
          "UPDATE r_info SET r_type='c',r_type1='s',r_name='a',r_pass='P',r_trat='T',"
          "r_date='2015-03-07',r_remar='r' where r_user='u' and r_id=42"},
         {"delete record", StmtDeleteRecord("42"), "DELETE FROM r_info WHERE r_id=42"},
-        {"truncate records", StmtTruncateRecords(), "truncate table r_info"},
-        {"truncate logins", StmtTruncateLogins(), "truncate table login_record"},
+        {"empty records", StmtTruncateRecords(""), "DELETE FROM r_info ORDER BY r_id LIMIT 10000"},
+        {"empty records from an id", StmtTruncateRecords("42"),
+         "DELETE FROM r_info WHERE r_id>=42 ORDER BY r_id LIMIT 10000"},
+        {"first record id", StmtFirstRecordId(""), "SELECT MIN(r_id) AS low FROM r_info"},
+        {"first record id from an id", StmtFirstRecordId("42"),
+         "SELECT MIN(r_id) AS low FROM r_info WHERE r_id>=42"},
+        {"empty records from no id", StmtTruncateRecords("1 or 1=1"), ""},
+        {"first record id from no id", StmtFirstRecordId("-1"), ""},
+        {"empty logins", StmtTruncateLogins(), "DELETE FROM login_record"},
+        {"restart record ids", StmtRestartRecordIds(), "CALL restart_record_ids()"},
         {"empty values", StmtListByCompanyServer("", "", ""),
          list + "' and r_type='' and r_type1='' limit 0,100"},
         {"quote escaped", StmtListByCompany("admin", "it's"),
@@ -268,18 +276,89 @@ TEST_F(StatementsTest, DeletionIgnoresTheOwnerAndUpdatesFilterOnIt) {
     EXPECT_EQ(DbAffectedRows(DbConnection), 0);
 }
 
-TEST_F(StatementsTest, TruncationsEmptyOneTableEach) {
+TEST_F(StatementsTest, EmptyingsEmptyOneTableEach) {
     ASSERT_EQ(Insert("C", "S", "2020-01-01"), 1);
     ASSERT_EQ(Write(StmtInsertLogin("admin")), 1);
 
-    EXPECT_TRUE(DbExecute(DbConnection, StmtTruncateRecords()));
+    EXPECT_TRUE(DbDeleteAllInBatches(DbConnection, StmtTruncateRecords, StmtFirstRecordId,
+                                     kEmptyingBatchRows));
     EXPECT_EQ(admin_.Count("select count(*) from ceshi1.r_info"), 0);
     EXPECT_EQ(admin_.Count("select count(*) from ceshi1.login_record"), 1);
 
     ASSERT_EQ(Insert("C", "S", "2020-01-01"), 1);
-    EXPECT_TRUE(DbExecute(DbConnection, StmtTruncateLogins()));
+    EXPECT_TRUE(DbExecuteWrite(DbConnection, StmtTruncateLogins()));
     EXPECT_EQ(admin_.Count("select count(*) from ceshi1.login_record"), 0);
     EXPECT_EQ(admin_.Count("select count(*) from ceshi1.r_info"), 1);
+}
+
+// A deletion in batches is one write: every batch or none. Here batches of two rows, each from
+// the lowest id left; the third waits for a row another session holds, and is given up. Ids
+// need not follow each other.
+TEST_F(StatementsTest, ADeletionInBatchesIsDoneWholeOrNotAtAll) {
+    ADMIN_RUN(admin_,
+              "insert into ceshi1.r_info(r_id,r_user) values (3,'a'),(4,'a'),(10,'a'),"
+              "(11,'a'),(12,'a')");
+    const auto deleteFrom = [](const std::string& id) {
+        return "DELETE FROM r_info" + (id.empty() ? "" : " WHERE r_id>=" + id) +
+               " ORDER BY r_id LIMIT 2";
+    };
+    const auto firstIdFrom = [](const std::string& id) {
+        return "SELECT MIN(r_id) AS low FROM r_info" + (id.empty() ? "" : " WHERE r_id>=" + id);
+    };
+    const auto ids = [this] {
+        return admin_.Column("select r_id from ceshi1.r_info order by r_id");
+    };
+
+    AdminSession locker;
+    ADMIN_RUN(locker, "begin; select * from ceshi1.r_info where r_id=12 for update");
+    ASSERT_TRUE(DbExecute(DbConnection, "SET SESSION innodb_lock_wait_timeout = 1"));
+    EXPECT_FALSE(DbDeleteAllInBatches(DbConnection, deleteFrom, firstIdFrom, 2));
+    EXPECT_EQ(DbAffectedRows(DbConnection), -1);
+    ADMIN_RUN(locker, "rollback");
+    EXPECT_EQ(ids(), (std::vector<std::string>{"3", "4", "10", "11", "12"}))
+        << "batches before the failed one stayed done";
+
+    testsupport::StatementLog log(admin_);
+    EXPECT_TRUE(DbDeleteAllInBatches(DbConnection, deleteFrom, firstIdFrom, 2));
+    EXPECT_EQ(DbAffectedRows(DbConnection), 5);
+    EXPECT_TRUE(ids().empty());
+    EXPECT_EQ(log.ProgramStatements(),
+              (std::vector<std::string>{
+                  "START TRANSACTION", "DELETE FROM r_info ORDER BY r_id LIMIT 2",
+                  "SELECT MIN(r_id) AS low FROM r_info",
+                  "DELETE FROM r_info WHERE r_id>=10 ORDER BY r_id LIMIT 2",
+                  "SELECT MIN(r_id) AS low FROM r_info WHERE r_id>=10",
+                  "DELETE FROM r_info WHERE r_id>=12 ORDER BY r_id LIMIT 2", "COMMIT"}));
+    EXPECT_FALSE(DbDeleteAllInBatches(DbConnection, deleteFrom, firstIdFrom, 0))
+        << "a batch of no rows would never end";
+}
+
+// The ids start from 1 again only once the table is empty. The restart sent while records
+// remain, late or twice, leaves their ids to follow on: no id is given twice.
+TEST_F(StatementsTest, IdsStartFromOneAgainOnlyOnAnEmptyTable) {
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(Insert("C", "S", "2020-01-01"), 1);
+    }
+    const auto lastId = [this] { return admin_.Scalar("select max(r_id) from ceshi1.r_info"); };
+    ASSERT_EQ(lastId(), "3");
+
+    EXPECT_TRUE(DbExecute(DbConnection, StmtRestartRecordIds()));
+    ASSERT_EQ(Insert("C", "S", "2020-01-01"), 1);
+    EXPECT_EQ(lastId(), "4") << "the restart with records left lowered the next id";
+
+    ASSERT_TRUE(DbExecuteWrite(DbConnection, "DELETE FROM r_info WHERE r_id=4"));
+    EXPECT_TRUE(DbExecute(DbConnection, StmtRestartRecordIds()));
+    ASSERT_EQ(Insert("C", "S", "2020-01-01"), 1);
+    EXPECT_EQ(lastId(), "4") << "the next id follows the highest one left";
+
+    ASSERT_TRUE(DbDeleteAllInBatches(DbConnection, StmtTruncateRecords, StmtFirstRecordId,
+                                     kEmptyingBatchRows));
+    EXPECT_TRUE(DbExecute(DbConnection, StmtRestartRecordIds()));
+    EXPECT_TRUE(DbExecute(DbConnection, StmtRestartRecordIds()));
+    ASSERT_EQ(Insert("C", "S", "2020-01-01"), 1);
+    EXPECT_EQ(lastId(), "1");
+    // The connection answers the next statements in step after the call.
+    EXPECT_EQ(QueryCount("select count(*) as ceshi from r_info"), 1);
 }
 
 TEST_F(StatementsTest, LoginRowsTakeTheServersClock) {

@@ -1,10 +1,15 @@
 // Where the database's GBK ends: whatever the editor takes from the user is stored and shown
 // back exactly, or not written at all. Nothing is ever turned into '?'.
 
+#include <QApplication>
+#include <QClipboard>
 #include <QTest>
+#include <functional>
 #include <string>
 
+#include "cipher/field_cipher.h"
 #include "editor/tests/editor_test_support.h"
+#include "list/account_list.h"
 #include "ui/gbk_text.h"
 
 namespace {
@@ -115,6 +120,126 @@ TEST_F(GbkBoundaryTest, EveryCharacterGbkHoldsIsStoredAndShownAsItself) {
     EXPECT_TRUE(List()->item(row, 7)->text() == all) << "the listed text differs";
 }
 
+// Control characters, pasted into each box: each is kept whole, or, where it could not come back
+// as it was, the save is refused as for a character GBK cannot hold. Kept, the record is stored
+// with it, listed with it, taken into the editor with it and saved again unchanged. In the two
+// multi-line boxes a line break (LF, CR, and Unicode's line and paragraph separators alike) is
+// stored as CR LF, as always. A NUL cannot be in the password or the registration info: the
+// field cipher's text ends at its first 0 byte, so it would come back cut.
+TEST_F(GbkBoundaryTest, AControlCharacterIsKeptWholeOrRefusedInEachBox) {
+    enum Kind { kLine, kEncipheredLine, kLines, kEncipheredLines };
+    struct Box {
+        const char* name;
+        Kind kind;
+        const char* column;
+        int listColumn;
+        const char* control;
+        QString editortest::Shown::*shown;
+    };
+    const Box boxes[] = {
+        {"company", kLine, "r_type", kCompanyColumn, "组合框_科技公司",
+         &editortest::Shown::company},
+        {"server", kLine, "r_type1", kServerColumn, "组合框_服务器", &editortest::Shown::server},
+        {"account", kLine, "r_name", kAccountColumn, "编辑框_账号", &editortest::Shown::account},
+        {"password", kEncipheredLine, "r_pass", kPasswordColumn, "编辑框_密码",
+         &editortest::Shown::password},
+        {"registration info", kEncipheredLines, "r_trat", kRegInfoColumn, "编辑框_注册信息",
+         &editortest::Shown::regInfo},
+        {"remark", kLines, "r_remar", kRemarkColumn, "编辑框_备注", &editortest::Shown::remark},
+    };
+    const struct {
+        const char* name;
+        char16_t unit;
+    } characters[] = {
+        {"NUL", 0x0000},
+        {"SOH", 0x0001},
+        {"TAB", 0x0009},
+        {"LF", 0x000A},
+        {"CR", 0x000D},
+        {"ESC", 0x001B},
+        {"US", 0x001F},
+        {"DEL", 0x007F},
+        {"line separator U+2028", 0x2028},
+        {"paragraph separator U+2029", 0x2029},
+    };
+    const Typed others{"腾讯", "一区", "账号", "密码", "注册", "备注", QDate(2020, 4, 9)};
+
+    ListAll();
+    for (const Box& box : boxes) {
+        const bool multiLine = box.kind == kLines || box.kind == kEncipheredLines;
+        const bool enciphered = box.kind == kEncipheredLine || box.kind == kEncipheredLines;
+        for (const auto& character : characters) {
+            SCOPED_TRACE(std::string(box.name) + ", " + character.name);
+            const QChar c(character.unit);
+            const QString pasted = QStringLiteral("前") + c + QStringLiteral("后");
+            const bool lineBreak = c == QChar('\n') || c == QChar('\r') ||
+                                   c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+            const bool refused =
+                (enciphered && c.unicode() == 0) ||
+                (!multiLine && (c == QChar::LineSeparator || c == QChar::ParagraphSeparator));
+            // What is stored, listed and shown again in the editor.
+            std::string stored =
+                Gbk("前") + std::string(1, static_cast<char>(c.unicode())) + Gbk("后");
+            QString listed = pasted;
+            QString shown = pasted;
+            if (multiLine && lineBreak) {
+                stored = Gbk("前\r\n后");
+                listed = QStringLiteral("前\r\n后");
+                shown = QStringLiteral("前\n后");
+            }
+            const auto storedText = [&](const std::string& id) {
+                const std::string text = Stored(box.column, id);
+                if (!enciphered) {
+                    return text;
+                }
+                return DecryptField(
+                    text, box.kind == kEncipheredLine ? PasswordFieldKey : RegInfoFieldKey);
+            };
+
+            messages_.shown.clear();
+            ClickAdd();
+            ASSERT_NE(Editor(), nullptr);
+            Type(others);
+            QWidget* target = InEditor<QWidget>(box.control);
+            if (auto* combo = qobject_cast<QComboBox*>(target)) {
+                target = combo->lineEdit();
+            }
+            if (auto* line = qobject_cast<QLineEdit*>(target)) {
+                line->clear();
+            } else {
+                qobject_cast<QPlainTextEdit*>(target)->clear();
+            }
+            QApplication::clipboard()->setText(pasted);
+            QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+            const std::vector<std::string> before = Table();
+            Confirm();
+
+            if (refused) {
+                EXPECT_EQ(messages_.shown, std::vector<QString>{kUnsavable});
+                EXPECT_EQ(Table(), before);
+                ASSERT_NE(Editor(), nullptr) << "the editor stays open";
+                EXPECT_TRUE((ShownInEditor().*box.shown).contains(c)) << "what was pasted is gone";
+                Editor()->close();
+                continue;
+            }
+            ASSERT_EQ(messages_.shown, std::vector<QString>{QStringLiteral("添加信息成功！")});
+            const std::string id = admin_.Scalar("select max(r_id) from ceshi1.r_info");
+            EXPECT_TRUE(storedText(id) == stored) << "stored otherwise than pasted";
+            const int row = RowOf(id);
+            ASSERT_GE(row, 0);
+            EXPECT_TRUE(List()->item(row, box.listColumn)->text() == listed)
+                << "listed otherwise than stored";
+
+            DoubleClickRow(row);
+            ASSERT_NE(Editor(), nullptr);
+            EXPECT_TRUE(ShownInEditor().*box.shown == shown) << "the editor shows another text";
+            Confirm();
+            EXPECT_EQ(messages_.shown.back(), QStringLiteral("修改信息成功！"));
+            EXPECT_TRUE(storedText(id) == stored) << "saved again, it changed";
+        }
+    }
+}
+
 // The other side of the boundary: of the characters the GBK helper refuses, the server's own
 // conversion into its gbk has not one either.
 TEST(GbkBoundary, TheServerHasNoGbkCodeForAnyCharacterRefused) {
@@ -213,8 +338,8 @@ TEST(GbkBoundary, TheHelperReadsEveryTwoByteCodeAsTheServersGbkDoes) {
         all += QByteArray::fromStdString(code);
     }
     // Two bytes a character, and '?' where the server's gbk knows none.
-    const QByteArray ucs2 = QByteArray::fromHex(QByteArray::fromStdString(admin.Scalar(
-        "select hex(convert(_gbk X'" + all.toHex().toStdString() + "' using ucs2))")));
+    const QByteArray ucs2 = QByteArray::fromHex(QByteArray::fromStdString(
+        admin.Scalar("select hex(convert(_gbk X'" + all.toHex().toStdString() + "' using ucs2))")));
     ASSERT_EQ(ucs2.size(), static_cast<qsizetype>(2 * codes.size()));
     int userDefined = 0;
     std::vector<std::string> disagreements;

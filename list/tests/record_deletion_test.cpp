@@ -213,7 +213,7 @@ TEST_F(RecordDeletionTest, TheRefreshAfterADeletionFollowsTheCompanyCombo) {
 
 // Each button empties its own table and no other, says so, and leaves the list and the company
 // combo box as they are (the list empties with the record table); an already empty table is
-// emptied again just as well.
+// emptied again just as well. New records are numbered from 1 again.
 TEST_F(RecordDeletionTest, EmptyingOneTableLeavesTheOther) {
     const struct {
         const char* button;
@@ -242,15 +242,21 @@ TEST_F(RecordDeletionTest, EmptyingOneTableLeavesTheOther) {
         EXPECT_EQ(admin_.Count(count + emptying.kept), kept);
         EXPECT_EQ(Rows(List()), emptying.listEmptied ? std::vector<QStringList>() : listed);
         EXPECT_EQ(Companies()->count(), 3);
+        if (emptying.listEmptied) {
+            EXPECT_EQ(AddRecord("腾讯", "一区", "丁", "p", "r", "2015-03-10", ""), "1");
+        }
     }
 }
 
-// When the statement does not run, the buttons say that it failed, and the table and the list
-// keep their rows.
+// When the deletion of the rows does not run, the buttons say that it failed, the table keeps its
+// rows, and once the message is closed the list is refreshed by the company filter: it shows
+// the records as they are, one that another session added while the message was up among them,
+// or nothing when the connection is gone.
 TEST_F(RecordDeletionTest, EmptyingFailsWithoutAWorkingConnection) {
     const struct {
         const char* name;
         std::function<void(RecordDeletionTest&)> breakConnection;
+        bool listsAgain;
     } cases[] = {
         {"no connection",
          [](RecordDeletionTest& t) {
@@ -260,21 +266,24 @@ TEST_F(RecordDeletionTest, EmptyingFailsWithoutAWorkingConnection) {
              t.window_->Start();
              ASSERT_EQ(t.messages_.shown, std::vector<QString>{QStringLiteral("连接数据库失败！")});
              t.messages_.shown.clear();
-         }},
-        {"connection closed", [](RecordDeletionTest&) { DbClose(DbConnection); }},
+         },
+         false},
+        {"connection closed", [](RecordDeletionTest&) { DbClose(DbConnection); }, false},
         {"connection lost, and no new one let in",
          [](RecordDeletionTest& t) {
              const std::string id = t.admin_.Scalar(
                  "select id from information_schema.processlist where user='kobrit'");
              ADMIN_RUN(t.admin_, "alter user 'kobrit'@'127.0.0.1' account lock");
              ADMIN_RUN(t.admin_, "kill connection " + id);
-         }},
+         },
+         false},
         {"statement refused",
          [](RecordDeletionTest& t) {
              ADMIN_RUN(t.admin_,
-                       "revoke drop on ceshi1.r_info from 'kobrit'@'127.0.0.1';"
-                       "revoke drop on ceshi1.login_record from 'kobrit'@'127.0.0.1'");
-         }},
+                       "revoke delete on ceshi1.r_info from 'kobrit'@'127.0.0.1';"
+                       "revoke delete on ceshi1.login_record from 'kobrit'@'127.0.0.1'");
+         },
+         true},
     };
     const struct {
         const char* button;
@@ -288,18 +297,51 @@ TEST_F(RecordDeletionTest, EmptyingFailsWithoutAWorkingConnection) {
         for (const auto& button : buttons) {
             SCOPED_TRACE(std::string(failure.name) + ", " + button.button);
             StartOver();
-            const std::int64_t rows =
-                admin_.Count(std::string("select count(*) from ") + button.table);
+            const std::string count = std::string("select count(*) from ") + button.table;
+            const std::int64_t rows = admin_.Count(count);
             ASSERT_GT(rows, 0);
             PickCompany("全部");
             ASSERT_NO_FATAL_FAILURE(failure.breakConnection(*this));
-            const std::vector<QStringList> listed = Rows(List());
+            std::string added;
+            messages_.whileShown = [&](const QString&) {
+                EXPECT_EQ(admin_.Count(count), rows);
+                added = AddRecord("网易", "四区", "丁", "密码丁", "信息丁", "2015-03-10", "");
+            };
             ClickOnSettingsPage(button.button);
+            messages_.whileShown = nullptr;
             EXPECT_EQ(messages_.shown, std::vector<QString>{QString::fromUtf8(button.message)});
-            EXPECT_EQ(admin_.Count(std::string("select count(*) from ") + button.table), rows);
-            EXPECT_EQ(Rows(List()), listed);
+            EXPECT_EQ(admin_.Count(count), rows + (std::string(button.table) == "ceshi1.r_info"));
+            if (failure.listsAgain) {
+                EXPECT_EQ(SortedAccounts(), QStringList({"丁", "丙", "乙", "甲"}));
+                ASSERT_GE(RowOf(added), 0);
+                EXPECT_EQ(List()->item(RowOf(added), kPasswordColumn)->text(),
+                          QStringLiteral("密码丁"));
+            } else {
+                EXPECT_EQ(List()->rowCount(), 0);
+            }
         }
     }
+    testsupport::ResetAccountDatabase(admin_);  // the program's account as it was
+}
+
+// With no company picked (the list filled by the range of dates) there is no filter to refresh
+// the list by after a failed emptying: it stays as it was. Nothing was removed, so every row
+// still stands for the record it showed.
+TEST_F(RecordDeletionTest, AFailedEmptyingWithNoCompanyPickedLeavesTheList) {
+    ListMarch();
+    const std::vector<QStringList> listed = Rows(List());
+    ASSERT_EQ(listed.size(), 3u);
+    ADMIN_RUN(admin_,
+              "revoke delete on ceshi1.r_info from 'kobrit'@'127.0.0.1';"
+              "revoke delete on ceshi1.login_record from 'kobrit'@'127.0.0.1'");
+    for (const char* button : {"按钮_清空数据", "按钮_清空数据1"}) {
+        SCOPED_TRACE(button);
+        messages_.shown.clear();
+        ClickOnSettingsPage(button);
+        EXPECT_EQ(messages_.shown.size(), 1u);
+        EXPECT_EQ(Rows(List()), listed);
+    }
+    EXPECT_EQ(Records(), 3);
     testsupport::ResetAccountDatabase(admin_);  // the program's account as it was
 }
 

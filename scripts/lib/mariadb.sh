@@ -73,7 +73,8 @@ mariadb_install() {
 }
 
 # mariadb_start DATADIR SOCKET PORT: starts the server and waits until it answers, at most 60 s.
-# What the server prints goes to DATADIR/error.log, never to the terminal.
+# What the server prints goes to DATADIR/error.log, never to the terminal. Its buffer pool is
+# MARIADB_BUFFER_POOL, 32M unless set: the throw-away servers of the tests hold little.
 mariadb_start() {
     local datadir=$1 socket=$2 port=$3 deadline=$((SECONDS + 60)) launch=()
     mariadb_private_dirs "$datadir" || return 1
@@ -85,7 +86,8 @@ mariadb_start() {
         --port="$port" --tmpdir="$(mariadb_tmpdir "$datadir")" \
         --secure-file-priv="$(mariadb_files_dir "$datadir")" --bind-address=127.0.0.1 \
         --socket="$socket" --pid-file="$datadir/mariadbd.pid" --log-error="$datadir/error.log" \
-        --innodb-buffer-pool-size=32M </dev/null >>"$datadir/error.log" 2>&1 &
+        --innodb-buffer-pool-size="${MARIADB_BUFFER_POOL:-32M}" \
+        </dev/null >>"$datadir/error.log" 2>&1 &
     MARIADB_PID=$!
     while [ "$SECONDS" -lt "$deadline" ]; do
         if mariadb_ping "$socket"; then

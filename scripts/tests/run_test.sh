@@ -16,7 +16,7 @@ shift
 cases=(fresh second_run together killed_run interrupted_install hung_listener
     foreign_server_elsewhere machine_server legacy_data_folder leftover_server
     foreign_server foreign_server_with_data mysql_server frozen_server locked_u_name r_info_dropped
-    killed_keeper virtual_display)
+    killed_keeper virtual_display earlier_schema)
 # The exit status of a case that cannot run here.
 skipped=77
 
@@ -251,6 +251,8 @@ fresh)
     done
     ! mariadb --no-defaults --connect-timeout=5 -h127.0.0.1 -P3306 -uroot -e 'select 1' \
         2>/dev/null || fail "root gets in over TCP"
+    pool=$(mariadb_admin "$data/mariadb.sock" -N -e 'select @@innodb_buffer_pool_size')
+    [ "$pool" = $((128 * 1024 * 1024)) ] || fail "the buffer pool is $pool bytes, not 128 MB"
     finish a
     never_failed a
     expect_server_gone
@@ -509,6 +511,34 @@ cookie folder 700 $(id -u)"
     finish a
     wait_until 10 '[ ! -e "$(dirname "$cookie")" ]' || fail "the cookie outlived the display"
     [ -z "$(pgrep -x Xvfb)" ] || fail "the display outlived the program"
+    expect_server_gone
+    ;;
+earlier_schema)
+    # A database an earlier db/schema.sql made: the program's account may drop both tables, may
+    # not delete sign-ins and has no procedure to restart the ids with. The run loads the schema
+    # again, which brings the account to what the program needs now, rows and all.
+    mariadb_install "$data/mariadb" >/dev/null
+    mariadb_start "$data/mariadb" "$scratch/left.sock" 3306
+    mariadb_admin "$scratch/left.sock" <"$source/db/schema.sql"
+    mariadb_admin "$scratch/left.sock" -e "
+        revoke execute on procedure ceshi1.restart_record_ids from 'kobrit'@'127.0.0.1';
+        drop procedure ceshi1.restart_record_ids;
+        revoke delete on ceshi1.login_record from 'kobrit'@'127.0.0.1';
+        grant drop on ceshi1.r_info to 'kobrit'@'127.0.0.1';
+        grant drop on ceshi1.login_record to 'kobrit'@'127.0.0.1';
+        insert into ceshi1.r_info (r_user, r_name) values ('admin', 'kept')"
+    MARIADB_PID=  # left running for scripts/run to take over
+    start_run a
+    wait_ready a
+    grants=$(mariadb_admin "$scratch/left.sock" -N -e "show grants for 'kobrit'@'127.0.0.1'")
+    ! grep -q DROP <<<"$grants" || fail "the account may still drop tables: $grants"
+    grep -q 'GRANT INSERT, DELETE ON `ceshi1`.`login_record`' <<<"$grants" &&
+        grep -q 'GRANT EXECUTE ON PROCEDURE `ceshi1`.`restart_record_ids`' <<<"$grants" ||
+        fail "the account lacks what the program needs: $grants"
+    [ "$(mariadb_admin "$scratch/left.sock" -N -e "select r_name from ceshi1.r_info")" = kept ] ||
+        fail "the old records are gone"
+    finish a
+    never_failed a
     expect_server_gone
     ;;
 *)

@@ -1,9 +1,13 @@
 // The server restarted in the middle of a session, the program not told: its next statements
 // run on a connection the client library opens again by itself, and that connection talks GBK
-// as the first one did.
+// as the first one did. A server killed while a write waits in it, and started again, has not
+// done the write.
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "app/tests/faults/server_fault_test.h"
 #include "list/account_list.h"
@@ -90,5 +94,53 @@ TEST_F(ServerRestartTest, ASaveWorksAfterARestartBetweenOpeningTheEditorAndSavin
         EXPECT_EQ(Without(Table(), id), Without(tableBefore, id)) << "another record changed";
     }
 }
+
+// Killed (SIGKILL) while the write waits in the server for another session's row lock: the
+// program hears at once that the connection is gone and reports the failure. The server started
+// again, while the message is up, has not done the write: what it had done of it was never
+// committed, and it rolls that back when it starts. Done again then, it is done once.
+class ServerKilledDuringAWriteTest
+    : public ServerRestartTest,
+      public ::testing::WithParamInterface<ServerRestartTest::Write> {};
+
+TEST_P(ServerKilledDuringAWriteTest, TheWriteIsReportedAsFailedAndIsNotDoneAfterTheRestart) {
+    const ServerRestartTest::Write& write = GetParam();
+    write.prepare(*this);
+
+    testsupport::AdminSession locker(server_.Socket());
+    ADMIN_RUN(locker, LockOf(write));
+    const std::string inTheServer = std::string(
+                                        "select count(*) from information_schema.processlist "
+                                        "where user='kobrit' and info like '") +
+                                    write.statement + "%'";
+    std::atomic<bool> killedWithTheWriteHeld{false};
+    std::thread killer([this, &inTheServer, &killedWithTheWriteHeld] {
+        testsupport::AdminSession watcher(server_.Socket());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (watcher.Count(inTheServer) == 1) {
+                server_.Kill();
+                killedWithTheWriteHeld = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    TryAndRecover(
+        write, [&] { write.write(*this); },
+        [&] {
+            killer.join();
+            RestartServer();
+        });
+    if (killer.joinable()) {
+        killer.join();
+    }
+    ASSERT_TRUE(killedWithTheWriteHeld) << "the write never waited in the server";
+    ExpectDoneOnceWhenTriedAgain(write);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWrite, ServerKilledDuringAWriteTest,
+                         ::testing::ValuesIn(ServerRestartTest::EveryWrite()),
+                         faulttest::WriteName);
 
 }  // namespace

@@ -78,20 +78,19 @@ TEST_F(ServerStopTest, ASaveDuringAStopFailsAndSavingAgainAfterwardsWorks) {
     ExpectListedAsTyped(third_, kChineseRecord);
 }
 
-// Frozen while the write itself is in the server, held there by a table lock: the program gives
-// up after its 30 s and reports the failure. Once the server runs again and the lock goes, the
-// write is not done: a lock the server waited for that long is given up, and a write whose
-// client has gone is rolled back, never committed. Done again then, it is done once.
+// Frozen while the write itself is in the server, held there by another session's row lock: the
+// program gives up after its 30 s and reports the failure. Once the server runs again and the
+// lock goes, the write is not done: a lock the server waited for that long is given up, and a
+// write whose client has gone is rolled back, never committed. Done again then, it is done once.
 class ServerStopDuringAWriteTest : public ServerStopTest,
                                    public ::testing::WithParamInterface<ServerStopTest::Write> {};
 
 TEST_P(ServerStopDuringAWriteTest, TheWriteIsReportedAsFailedAndIsNotDoneAfterwards) {
     const Write& write = GetParam();
     write.prepare(*this);
-    const std::vector<std::string> before = Table();
 
     testsupport::AdminSession locker(server_.Socket());
-    ADMIN_RUN(locker, "lock tables ceshi1.r_info write");
+    ADMIN_RUN(locker, LockOf(write));
     const std::string inTheServer = std::string(
                                         "select count(*) from information_schema.processlist "
                                         "where user='kobrit' and info like '") +
@@ -109,27 +108,30 @@ TEST_P(ServerStopDuringAWriteTest, TheWriteIsReportedAsFailedAndIsNotDoneAfterwa
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
-    const double seconds = SecondsTaken([&] { write.write(*this); });
-    stopper.join();
+    const double seconds = SecondsTaken([&] {
+        TryAndRecover(
+            write, [&] { write.write(*this); },
+            [&] {
+                stopper.join();
+                server_.Resume();
+                ADMIN_RUN(locker, "rollback");
+                // The write's thread finishes, or finds that it cannot, before anything is
+                // looked at.
+                for (int i = 0; i < 100 && admin_.Count(inTheServer) > 0; ++i) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+            });
+    });
+    if (stopper.joinable()) {
+        stopper.join();
+    }
     ASSERT_TRUE(stoppedWithTheWriteHeld) << "the write never waited in the server";
     EXPECT_LT(seconds, kFrozenWithin);
-    EXPECT_EQ(messages_.shown, std::vector<QString>{QString::fromUtf8(write.failure)});
     ExpectWindowAnswers();
-
-    server_.Resume();
-    ADMIN_RUN(locker, "unlock tables");
-    // The write's thread finishes, or finds that it cannot, before anything is looked at.
-    for (int i = 0; i < 100 && admin_.Count(inTheServer) > 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ExpectNotDoneThenDoneOnce(write, before);
+    ExpectDoneOnceWhenTriedAgain(write);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRecordWrite, ServerStopDuringAWriteTest,
-                         ::testing::Values(ServerStopTest::Insert(), ServerStopTest::Update(),
-                                           ServerStopTest::Deletion()),
-                         [](const ::testing::TestParamInfo<ServerStopTest::Write>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryWrite, ServerStopDuringAWriteTest,
+                         ::testing::ValuesIn(ServerStopTest::EveryWrite()), faulttest::WriteName);
 
 }  // namespace
