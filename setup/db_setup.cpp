@@ -618,10 +618,10 @@ bool ServerVersionSupported(const std::string& version) {
         return true;
     }
     // MariaDB numbered 5.5 and then 10.0 on: 10.2 is the first with all the schema uses (CREATE
-    // USER IF NOT EXISTS came with 10.1.3). MySQL 5.7 has reached its end of life; the schema is
-    // written for 8.0 and later.
+    // USER IF NOT EXISTS came with 10.1.3). MySQL takes CREATE PROCEDURE IF NOT EXISTS, which
+    // the schema's last statement uses, from 8.0.29 on.
     if (release.mariadb) {
         return release.major > 10 || (release.major == 10 && release.minor >= 2);
     }
-    return release.major >= 8;
+    return release.major > 8 || (release.major == 8 && (release.minor > 0 || release.patch >= 29));
 }

@@ -7,7 +7,7 @@ namespace {
 QString Utf8(const std::string& text) { return QString::fromStdString(text); }
 
 // The servers the schema is written for, as the messages name them.
-const char* const kSupportedServers = "MySQL 8.0/8.4 或 MariaDB 10.x/11.x";
+const char* const kSupportedServers = "MySQL 8.0.29 及以上或 MariaDB 10.2 及以上";
 
 // "第 12 行的语句“…”" for a statement of schema.sql, "查询“…”" for one of the tool's own.
 QString StatementPart(const SetupReport& report) {

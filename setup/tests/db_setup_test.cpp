@@ -229,7 +229,7 @@ TEST_F(DbSetupTest, NoServerOnThePortIsSaidWithTheServersThatWork) {
     const SetupReport none = SetUpDatabase(nowhere);
     EXPECT_EQ(none.outcome, SetupOutcome::NoServer);
     const std::string message = Message(none);
-    for (const char* part : {"127.0.0.1:3306", "MySQL 8.0/8.4", "MariaDB 10.x/11.x"}) {
+    for (const char* part : {"127.0.0.1:3306", "MySQL 8.0.29", "MariaDB 10.2"}) {
         EXPECT_NE(message.find(part), std::string::npos) << part << " in " << message;
     }
 

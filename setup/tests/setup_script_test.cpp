@@ -93,6 +93,8 @@ TEST(ServerVersion, NamesTheProductAndKnowsWhatTheSchemaIsWrittenFor) {
         {"5.5.68-MariaDB", "MariaDB 5.5.68", false},
         {"5.5.5-10.6.18-MariaDB", "MariaDB 10.6.18", true},
         {"8.0.36", "MySQL 8.0.36", true},
+        {"8.0.29", "MySQL 8.0.29", true},
+        {"8.0.28", "MySQL 8.0.28", false},
         {"8.4.0-commercial", "MySQL 8.4.0", true},
         {"9.1.0", "MySQL 9.1.0", true},
         {"5.7.44-log", "MySQL 5.7.44", false},
@@ -122,7 +124,7 @@ TEST(SetupMessage, SaysWhatToDoForEveryOutcome) {
     const Case cases[] = {
         {SetupOutcome::Ready, {"数据库设置完成", "MySQL 5.7.44"}},
         {SetupOutcome::AlreadyReady, {"没有做任何改动"}},
-        {SetupOutcome::NoServer, {"127.0.0.1:3306", "MySQL 8.0/8.4 或 MariaDB 10.x/11.x"}},
+        {SetupOutcome::NoServer, {"127.0.0.1:3306", "MySQL 8.0.29 及以上或 MariaDB 10.2 及以上"}},
         {SetupOutcome::NotADatabaseServer, {"3306", "the server's words"}},
         {SetupOutcome::AdministratorRefused, {"“dba”", "the server's words"}},
         {SetupOutcome::CannotConnect, {"the server's words", "1234"}},
