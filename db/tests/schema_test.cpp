@@ -339,15 +339,20 @@ TEST_F(SchemaTest, AnEarlierTableGetsTheIndexesAndKeepsEveryRow) {
     EXPECT_EQ(RecordsOf(admin_), rows);
 
     // InnoDB's own numbers of the table and of each index: new ones for anything rebuilt.
+    // MariaDB and MySQL show them in catalogue tables of their own names.
+    const bool mariadb = admin_.Scalar("select version() like '%MariaDB%'") == "1";
     const std::string storage =
-        "select concat(t.table_id,':',group_concat(i.name,'=',i.index_id order by i.name)) from "
-        "information_schema.innodb_sys_tables t join information_schema.innodb_sys_indexes i "
-        "using (table_id) where t.name='ceshi1/r_info' group by t.table_id";
+        std::string("select concat(t.table_id,':',group_concat(i.name,'=',i.index_id order by "
+                    "i.name)) from information_schema.") +
+        (mariadb ? "innodb_sys_tables" : "innodb_tables") + " t join information_schema." +
+        (mariadb ? "innodb_sys_indexes" : "innodb_indexes") +
+        " i using (table_id) where t.name='ceshi1/r_info' group by t.table_id";
     const std::string stored = admin_.Scalar(storage);
-    const std::string shape = admin_.Column("show create table ceshi1.r_info").at(0);
+    ASSERT_FALSE(stored.empty()) << "InnoDB's numbers of the table";
+    const std::string shape = admin_.Row("show create table ceshi1.r_info").at(1);
     ADMIN_RUN(admin_, testsupport::ReadSchemaFile());
     EXPECT_EQ(admin_.Scalar(storage), stored) << "the second run rebuilt the table or an index";
-    EXPECT_EQ(admin_.Column("show create table ceshi1.r_info").at(0), shape);
+    EXPECT_EQ(admin_.Row("show create table ceshi1.r_info").at(1), shape);
     EXPECT_EQ(RecordsOf(admin_), rows);
 
     DbConnection = program_;
