@@ -3,8 +3,8 @@
 // and the restart of their ids; for the sign-ins one DELETE in a transaction); beside each, one
 // DELETE of every row in the same kind of transaction, and the TRUNCATE TABLE they replace, run
 // by the administrator (the program's account may not). Each with the server's buffer pool at 32
-// MB, as scripts/run and scripts/bench start their private servers, and at 128 MB, MariaDB's and
-// MySQL's default.
+// MB, as the tests' and scripts/bench's throw-away servers have it, and at 128 MB, MariaDB's and
+// MySQL's default and scripts/run's private server's.
 //
 // The program's emptying must succeed within its own limits, or the benchmark fails: the server
 // gives up any statement after 20 s (max_statement_time, from the session settings), the program
