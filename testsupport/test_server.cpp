@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace testsupport {
 
@@ -100,48 +101,46 @@ bool AdminSession::Run(const std::string& statements) {
     return next < 0;
 }
 
-std::vector<std::string> AdminSession::Column(const std::string& query) {
-    std::vector<std::string> values;
+std::vector<std::vector<std::string>> AdminSession::Rows(const std::string& query,
+                                                         bool firstRowOnly) {
+    std::vector<std::vector<std::string>> rows;
     if (mysql_real_query(mysql_, query.data(), query.size()) != 0) {
         ADD_FAILURE() << "query failed: " << query << "\n  server said: " << Error();
-        return values;
+        return rows;
     }
     MYSQL_RES* result = mysql_store_result(mysql_);
     if (result == nullptr) {
         ADD_FAILURE() << "query gave no result: " << query;
-        return values;
+        return rows;
     }
+    const unsigned int columns = mysql_num_fields(result);
     while (MYSQL_ROW row = mysql_fetch_row(result)) {
         const unsigned long* lengths = mysql_fetch_lengths(result);
-        values.push_back(row[0] == nullptr ? "NULL" : std::string(row[0], lengths[0]));
-    }
-    mysql_free_result(result);
-    while (mysql_next_result(mysql_) == 0) {
-    }
-    return values;
-}
-
-std::vector<std::string> AdminSession::Row(const std::string& query) {
-    std::vector<std::string> values;
-    if (mysql_real_query(mysql_, query.data(), query.size()) != 0) {
-        ADD_FAILURE() << "query failed: " << query << "\n  server said: " << Error();
-        return values;
-    }
-    MYSQL_RES* result = mysql_store_result(mysql_);
-    if (result == nullptr) {
-        ADD_FAILURE() << "query gave no result: " << query;
-        return values;
-    }
-    if (MYSQL_ROW row = mysql_fetch_row(result)) {
-        const unsigned long* lengths = mysql_fetch_lengths(result);
-        for (unsigned int i = 0; i < mysql_num_fields(result); ++i) {
+        std::vector<std::string>& values = rows.emplace_back();
+        for (unsigned int i = 0; i < columns; ++i) {
             values.push_back(row[i] == nullptr ? "NULL" : std::string(row[i], lengths[i]));
+        }
+        if (firstRowOnly) {
+            break;
         }
     }
     mysql_free_result(result);
     while (mysql_next_result(mysql_) == 0) {
     }
+    return rows;
+}
+
+std::vector<std::string> AdminSession::Column(const std::string& query) {
+    std::vector<std::string> values;
+    for (std::vector<std::string>& row : Rows(query, false)) {
+        values.push_back(std::move(row.front()));
+    }
     return values;
+}
+
+std::vector<std::string> AdminSession::Row(const std::string& query) {
+    std::vector<std::vector<std::string>> rows = Rows(query, true);
+    return rows.empty() ? std::vector<std::string>() : std::move(rows.front());
 }
 
 std::string AdminSession::Scalar(const std::string& query) {

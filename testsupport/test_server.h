@@ -58,6 +58,9 @@ class AdminSession {
 
   private:
     void Connect();
+    // Every column of every row of one query (of the first row alone when firstRowOnly); NULL
+    // reads as "NULL". A failed query is a test failure and gives no row.
+    std::vector<std::vector<std::string>> Rows(const std::string& query, bool firstRowOnly);
 
     std::string socket_;
     // Over TCP to 127.0.0.1 instead, when port_ is not 0.

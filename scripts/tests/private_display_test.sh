@@ -21,6 +21,7 @@ if [ -z "${DISPLAY_TEST_NAMESPACE:-}" ]; then
 fi
 
 source "$source/scripts/lib/display.sh"
+source "$source/testsupport/checks.sh"
 ip link set lo up
 mkdir -p /tmp/.X11-unix
 mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix
@@ -35,21 +36,6 @@ cleanup() {
 trap cleanup EXIT
 
 failures=0
-check() { # check DESCRIPTION COMMAND...: the command must succeed
-    local description=$1
-    shift
-    if ! "$@"; then
-        echo "FAIL: $description" >&2
-        failures=$((failures + 1))
-    fi
-}
-wait_until() { # wait_until SECONDS CONDITION
-    local deadline=$((SECONDS + $1))
-    until eval "$2"; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
-}
 
 other_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 if ! "${other_user[@]}" true 2>/dev/null; then

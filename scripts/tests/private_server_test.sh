@@ -8,6 +8,7 @@
 #   private_server_test.sh SOURCE_DIR
 set -uo pipefail
 source "$1/scripts/lib/mariadb.sh"
+source "$1/testsupport/checks.sh"
 export LC_ALL=C.UTF-8
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/private-server-test.XXXXXX")
@@ -19,15 +20,6 @@ cleanup() {
 trap cleanup EXIT
 
 failures=0
-check() {  # check DESCRIPTION COMMAND...: the command must succeed
-    local description=$1
-    shift
-    if ! "$@"; then
-        echo "FAIL: $description" >&2
-        failures=$((failures + 1))
-    fi
-}
-refused() { ! "$@" >/dev/null 2>&1; }
 
 # Another OS user than the one who started the server: nobody, where this test may switch to it.
 as_other_user() {

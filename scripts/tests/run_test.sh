@@ -44,6 +44,7 @@ fi
 # One case, inside the namespaces.
 set -e
 source "$source/scripts/lib/mariadb.sh"
+source "$source/testsupport/checks.sh"
 ip link set lo up
 mkdir -p /run/mysqld /tmp/.X11-unix
 mount -t tmpfs -o mode=755 tmpfs /run/mysqld
@@ -59,13 +60,6 @@ fail() {
         [ -f "$out" ] && { echo "--- $out"; tail -n 15 "$out"; } >&2
     done
     exit 1
-}
-wait_until() {  # wait_until SECONDS CONDITION
-    local deadline=$((SECONDS + $1))
-    until eval "$2"; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
 }
 
 cat >"$scratch/standin" <<'STANDIN'

@@ -24,6 +24,7 @@ E2E_LIBRARY_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$E2E_LIBRARY_DIR/../../scripts/lib/mariadb.sh"
 source "$E2E_LIBRARY_DIR/../../scripts/lib/display.sh"
 source "$E2E_LIBRARY_DIR/../../scripts/lib/wine.sh"
+source "$E2E_LIBRARY_DIR/../checks.sh"
 
 E2E_NAME= E2E_SOURCE= E2E_OUTPUT= E2E_SCRATCH=
 E2E_XVFB_PID= E2E_WM_PID= E2E_BUS_PID= E2E_A11Y_PID= PROGRAM_PID= SOCKET=
@@ -123,15 +124,6 @@ shot() {
     import -window root "$E2E_OUTPUT/$1.png"
 }
 
-# wait_until SECONDS CONDITION: evaluates the shell condition until it holds, at most SECONDS.
-# The condition sees the caller's variables, but not its positional parameters.
-wait_until() {
-    local deadline=$((${EPOCHREALTIME/./} + $1 * 1000000))
-    while ! eval "$2"; do
-        [ "${EPOCHREALTIME/./}" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
-}
 
 # e2e_start_display [TEXT...]: a virtual display of our own, which only this user's clients
 # reach (scripts/lib/display.sh); every character of the texts gets a key of its own before the

@@ -3,6 +3,11 @@
 // which the test restarts, freezes or kills under the running program, and the user's writes on
 // it (app/tests/write_test_support.h).
 
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
 #include "app/tests/write_test_support.h"
 #include "testsupport/holding_relay.h"
 #include "testsupport/private_server.h"
@@ -38,6 +43,28 @@ class RelayedServerTest : public ServerFaultTest {
     RelayedServerTest() { serverPort_ = relay_.Port(); }
 
     testsupport::HoldingRelay relay_{server_.Port()};
+};
+
+// The query that counts the program's statements beginning with `statement` that the server is
+// running now.
+std::string RunningNow(const std::string& statement);
+
+// Runs `act` on a thread of its own as soon as the program's account has a statement beginning
+// with `statement` running in the server behind `socket`; gives up after 20 s. Join() waits for
+// the thread (the destructor too); Acted() says whether it ran `act`.
+class WhenRunning {
+  public:
+    WhenRunning(const std::string& socket, const std::string& statement, std::function<void()> act);
+    ~WhenRunning() { Join(); }
+    WhenRunning(const WhenRunning&) = delete;
+    WhenRunning& operator=(const WhenRunning&) = delete;
+
+    void Join();
+    bool Acted() const { return acted_; }
+
+  private:
+    std::atomic<bool> acted_{false};
+    std::thread thread_;
 };
 
 }  // namespace faulttest

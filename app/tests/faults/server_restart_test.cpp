@@ -4,10 +4,7 @@
 // done the write.
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <functional>
-#include <thread>
 
 #include "app/tests/faults/server_fault_test.h"
 #include "list/account_list.h"
@@ -15,6 +12,7 @@
 namespace {
 
 using faulttest::kChineseRecord;
+using faulttest::WhenRunning;
 using testsupport::ColumnTexts;
 
 using ServerRestartTest = faulttest::ServerFaultTest;
@@ -109,33 +107,15 @@ TEST_P(ServerKilledDuringAWriteTest, TheWriteIsReportedAsFailedAndIsNotDoneAfter
 
     testsupport::AdminSession locker(server_.Socket());
     ADMIN_RUN(locker, LockOf(write));
-    const std::string inTheServer = std::string(
-                                        "select count(*) from information_schema.processlist "
-                                        "where user='kobrit' and info like '") +
-                                    write.statement + "%'";
-    std::atomic<bool> killedWithTheWriteHeld{false};
-    std::thread killer([this, &inTheServer, &killedWithTheWriteHeld] {
-        testsupport::AdminSession watcher(server_.Socket());
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (watcher.Count(inTheServer) == 1) {
-                server_.Kill();
-                killedWithTheWriteHeld = true;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    });
+    WhenRunning killer(server_.Socket(), write.statement, [this] { server_.Kill(); });
     TryAndRecover(
         write, [&] { write.write(*this); },
         [&] {
-            killer.join();
+            killer.Join();
             RestartServer();
         });
-    if (killer.joinable()) {
-        killer.join();
-    }
-    ASSERT_TRUE(killedWithTheWriteHeld) << "the write never waited in the server";
+    killer.Join();
+    ASSERT_TRUE(killer.Acted()) << "the write never waited in the server";
     ExpectDoneOnceWhenTriedAgain(write);
 }
 

@@ -7,7 +7,6 @@
 // Each case waits out a read time-out: there are as few of them as the behaviours need.
 
 #include <QLineEdit>
-#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -18,7 +17,9 @@ namespace {
 
 using editortest::AsShown;
 using faulttest::kChineseRecord;
+using faulttest::RunningNow;
 using faulttest::SecondsTaken;
+using faulttest::WhenRunning;
 using Write = faulttest::ServerFaultTest::Write;
 
 // The company filter sends four statements: one read time-out (30 s) and three connect
@@ -91,41 +92,23 @@ TEST_P(ServerStopDuringAWriteTest, TheWriteIsReportedAsFailedAndIsNotDoneAfterwa
 
     testsupport::AdminSession locker(server_.Socket());
     ADMIN_RUN(locker, LockOf(write));
-    const std::string inTheServer = std::string(
-                                        "select count(*) from information_schema.processlist "
-                                        "where user='kobrit' and info like '") +
-                                    write.statement + "%'";
-    std::atomic<bool> stoppedWithTheWriteHeld{false};
-    std::thread stopper([this, &inTheServer, &stoppedWithTheWriteHeld] {
-        testsupport::AdminSession watcher(server_.Socket());
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (watcher.Count(inTheServer) == 1) {
-                server_.Pause();
-                stoppedWithTheWriteHeld = true;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    });
+    WhenRunning stopper(server_.Socket(), write.statement, [this] { server_.Pause(); });
     const double seconds = SecondsTaken([&] {
         TryAndRecover(
             write, [&] { write.write(*this); },
             [&] {
-                stopper.join();
+                stopper.Join();
                 server_.Resume();
                 ADMIN_RUN(locker, "rollback");
                 // The write's thread finishes, or finds that it cannot, before anything is
                 // looked at.
-                for (int i = 0; i < 100 && admin_.Count(inTheServer) > 0; ++i) {
+                for (int i = 0; i < 100 && admin_.Count(RunningNow(write.statement)) > 0; ++i) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 }
             });
     });
-    if (stopper.joinable()) {
-        stopper.join();
-    }
-    ASSERT_TRUE(stoppedWithTheWriteHeld) << "the write never waited in the server";
+    stopper.Join();
+    ASSERT_TRUE(stopper.Acted()) << "the write never waited in the server";
     EXPECT_LT(seconds, kFrozenWithin);
     ExpectWindowAnswers();
     ExpectDoneOnceWhenTriedAgain(write);
