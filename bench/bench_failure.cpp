@@ -12,3 +12,17 @@ void FailBenchmark(benchmark::State& state, const std::string& why) {
 }
 
 bool AnyBenchmarkFailed() { return anyFailed; }
+
+int RunBenchmarks(int& argc, char** argv, benchmark::BenchmarkReporter* reporter) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    if (reporter != nullptr) {
+        benchmark::RunSpecifiedBenchmarks(reporter);
+    } else {
+        benchmark::RunSpecifiedBenchmarks();
+    }
+    benchmark::Shutdown();
+    return AnyBenchmarkFailed() ? 1 : 0;
+}

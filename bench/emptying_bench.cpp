@@ -143,17 +143,41 @@ std::string EmptiedError(const Table& table) {
     return {};
 }
 
-// The user's click on the table's button in a main window signed in on the loaded table.
-void BM_ProgramEmpties(benchmark::State& state, const Table& table) {
+// How one timed emptying went: `error` empty when it did its work; otherwise what went wrong,
+// a fault that fails the run or, for the ways the program does not take, only reported.
+struct Outcome {
+    std::string error;
+    bool fault = true;
+};
+
+// Before each timed emptying the table is loaded with the benchmark's rows, at the benchmark's
+// buffer pool; `emptyOnce` empties it, sets the iteration's time and says how it went.
+template <typename EmptyOnce>
+void TimeEmptyings(benchmark::State& state, const Table& table, EmptyOnce emptyOnce) {
     const int rows = static_cast<int>(state.range(1));
     if (!SetBufferPool(state, state.range(0))) {
         return;
     }
-    testsupport::MessageRecorder messages;
     for (auto _ : state) {
         if (!table.load(state, rows)) {
             break;
         }
+        const Outcome outcome = emptyOnce();
+        if (!outcome.error.empty()) {
+            if (outcome.fault) {
+                FailBenchmark(state, outcome.error);
+            } else {
+                state.SkipWithError(outcome.error.c_str());
+            }
+            break;
+        }
+    }
+}
+
+// The user's click on the table's button in a main window signed in on the loaded table.
+void BM_ProgramEmpties(benchmark::State& state, const Table& table) {
+    testsupport::MessageRecorder messages;
+    TimeEmptyings(state, table, [&] {
         auto* window = new MainWindow(testsupport::ToTestServer());
         window->Start();
         auto* button = window->findChild<QPushButton*>(QString::fromUtf8(table.button));
@@ -165,33 +189,20 @@ void BM_ProgramEmpties(benchmark::State& state, const Table& table) {
         state.SetIterationTime(seconds);
         testsupport::DestroyWindow(window);
         DbConnection = nullptr;
-        std::string error;
         if (messages.shown != std::vector<QString>{QString::fromUtf8(table.success)}) {
-            error = "the emptying failed after " + std::to_string(seconds) + " s: " +
-                    (messages.shown.empty() ? std::string("no message")
-                                            : messages.shown.back().toStdString());
-        } else {
-            error = EmptiedError(table);
+            return Outcome{"the emptying failed after " + std::to_string(seconds) + " s: " +
+                           (messages.shown.empty() ? std::string("no message")
+                                                   : messages.shown.back().toStdString())};
         }
-        if (!error.empty()) {
-            FailBenchmark(state, error);
-            break;
-        }
-    }
+        return Outcome{EmptiedError(table)};
+    });
 }
 
 // The same table emptied by one DELETE of every row in a transaction, on a connection of the
 // program's, with its settings: what the emptying would be without its batches. Where that
 // does not finish within the server's 20 s, it is reported, not counted as a fault.
 void BM_OneDelete(benchmark::State& state, const Table& table) {
-    const int rows = static_cast<int>(state.range(1));
-    if (!SetBufferPool(state, state.range(0))) {
-        return;
-    }
-    for (auto _ : state) {
-        if (!table.load(state, rows)) {
-            break;
-        }
+    TimeEmptyings(state, table, [&] {
         DbHandle program = testsupport::OpenAsProgram();
         WaitForPurge();
         const auto start = std::chrono::steady_clock::now();
@@ -199,36 +210,22 @@ void BM_OneDelete(benchmark::State& state, const Table& table) {
         const double seconds = SecondsSince(start);
         state.SetIterationTime(seconds);
         DbClose(program);
-        if (!done) {
-            state.SkipWithError(
-                ("one DELETE failed after " + std::to_string(seconds) + " s").c_str());
-            break;
-        }
-    }
+        return done ? Outcome{}
+                    : Outcome{"one DELETE failed after " + std::to_string(seconds) + " s", false};
+    });
 }
 
 // The same table emptied by TRUNCATE TABLE as the administrator.
 void BM_Truncate(benchmark::State& state, const Table& table) {
-    const int rows = static_cast<int>(state.range(1));
-    if (!SetBufferPool(state, state.range(0))) {
-        return;
-    }
-    for (auto _ : state) {
-        if (!table.load(state, rows)) {
-            break;
-        }
+    TimeEmptyings(state, table, [&] {
         WaitForPurge();
         const auto start = std::chrono::steady_clock::now();
-        if (!AdminRun(state, std::string("truncate table ceshi1.") + table.name)) {
-            break;
+        if (!Admin().Run(std::string("truncate table ceshi1.") + table.name)) {
+            return Outcome{"the administrator's TRUNCATE failed: " + Admin().Error()};
         }
         state.SetIterationTime(SecondsSince(start));
-        const std::string error = EmptiedError(table);
-        if (!error.empty()) {
-            FailBenchmark(state, error);
-            break;
-        }
-    }
+        return Outcome{EmptiedError(table)};
+    });
 }
 
 }  // namespace
@@ -265,11 +262,5 @@ int main(int argc, char** argv) {
             }
         }
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return AnyBenchmarkFailed() ? 1 : 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -747,12 +747,6 @@ int main(int argc, char** argv) {
                 ->UseRealTime();
         }
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
     ScaleReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return AnyBenchmarkFailed() ? 1 : 0;
+    return RunBenchmarks(argc, argv, &reporter);
 }
