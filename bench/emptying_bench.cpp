@@ -239,26 +239,21 @@ int main(int argc, char** argv) {
     for (const int pool : {32, 128}) {
         for (const Table* table : {&kRecords, &kSignIns}) {
             for (const int rows : {100000, 1000000}) {
-                const std::string suffix = std::string(table->name);
-                benchmark::RegisterBenchmark(("emptying/" + suffix).c_str(), BM_ProgramEmpties,
-                                             *table)
-                    ->Args({pool, rows})
-                    ->ArgNames({"pool_mb", "rows"})
-                    ->Iterations(1)
-                    ->Unit(benchmark::kMillisecond)
-                    ->UseManualTime();
-                benchmark::RegisterBenchmark(("one_delete/" + suffix).c_str(), BM_OneDelete, *table)
-                    ->Args({pool, rows})
-                    ->ArgNames({"pool_mb", "rows"})
-                    ->Iterations(1)
-                    ->Unit(benchmark::kMillisecond)
-                    ->UseManualTime();
-                benchmark::RegisterBenchmark(("truncate/" + suffix).c_str(), BM_Truncate, *table)
-                    ->Args({pool, rows})
-                    ->ArgNames({"pool_mb", "rows"})
-                    ->Iterations(1)
-                    ->Unit(benchmark::kMillisecond)
-                    ->UseManualTime();
+                const struct {
+                    const char* name;
+                    void (*emptying)(benchmark::State&, const Table&);
+                } ways[] = {{"emptying/", BM_ProgramEmpties},
+                            {"one_delete/", BM_OneDelete},
+                            {"truncate/", BM_Truncate}};
+                for (const auto& way : ways) {
+                    benchmark::RegisterBenchmark((way.name + std::string(table->name)).c_str(),
+                                                 way.emptying, *table)
+                        ->Args({pool, rows})
+                        ->ArgNames({"pool_mb", "rows"})
+                        ->Iterations(1)
+                        ->Unit(benchmark::kMillisecond)
+                        ->UseManualTime();
+                }
             }
         }
     }

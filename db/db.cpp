@@ -173,7 +173,7 @@ bool DbExecute(DbHandle connection, const std::string& statement) {
 
 namespace {
 
-// What DbExecuteWrite and DbExecuteWriteInBatches share: `write` runs the write's statements
+// What DbExecuteWrite and DbDeleteAllInBatches share: `write` runs the write's statements
 // inside a transaction and gives the rows they changed, or nothing when one of them failed.
 bool ExecuteInTransaction(DbHandle connection,
                           const std::function<std::optional<std::int64_t>(MYSQL*)>& write) {

@@ -129,9 +129,8 @@ WHERE NOT EXISTS (SELECT 1 FROM u_name WHERE u_user = 'admin');
 -- file (SQL SECURITY DEFINER), so the program's account needs neither ALTER nor DROP to change
 -- the table's counter. Called late or twice it gives no new record an id that a record in the
 -- table holds: InnoDB never sets the counter below the highest r_id there plus one. Created only
--- where it is missing, so that running this
--- file again leaves it and its grant as they are; CREATE PROCEDURE IF NOT EXISTS needs MariaDB
--- 10.1.3 or MySQL 8.0.29. It comes last: on an older MySQL the file stops here with everything
+-- where it is missing, so that running this file again leaves it and its grant as they are;
+-- CREATE PROCEDURE IF NOT EXISTS needs MariaDB 10.1.3 or MySQL 8.0.29. It comes last: on an older MySQL the file stops here with everything
 -- else in place, and the program works but for numbering new records from 1 after an emptying.
 CREATE PROCEDURE IF NOT EXISTS restart_record_ids() SQL SECURITY DEFINER
     ALTER TABLE r_info AUTO_INCREMENT = 1;

@@ -44,8 +44,8 @@ constexpr std::int64_t kEmptyingBatchRows = 10000;
 std::string StmtTruncateRecords(const std::string& fromId);
 std::string StmtFirstRecordId(const std::string& fromId);
 // Emptying login_record: one DELETE of every row, which DbExecuteWrite runs in a transaction.
-// Sign-ins are short rows, a million of them gone in 2 s, and the program's account may not
-// read them (a batch would have to).
+// Sign-ins are short rows, a million of them gone in about a second, and the program's account
+// may not read them (a batch would have to).
 std::string StmtTruncateLogins();
 // New records get ids from 1 again, once r_info was emptied for sure (db/schema.sql's procedure,
 // which may change the table's counter where the program's account may not). Sent late or
